@@ -1,0 +1,37 @@
+# Settings shared by every target of the project: the language level, the warnings
+# and the strict Qt string macros. Link it PRIVATE from each library and executable.
+add_library(tandrel_common INTERFACE)
+target_compile_features(tandrel_common INTERFACE cxx_std_20)
+target_compile_options(tandrel_common INTERFACE -Wall -Wextra)
+target_compile_definitions(tandrel_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(TANDREL_SANITIZE AND TANDREL_TSAN)
+    message(FATAL_ERROR "TANDREL_SANITIZE and TANDREL_TSAN cannot be combined")
+endif()
+if(TANDREL_SANITIZE)
+    # Set globally so that the flags reach every object file and the link of every executable.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(TANDREL_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# tandrel_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
+# each test case registered with CTest. GUI tests run on the offscreen platform.
+function(tandrel_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} tandrel_test_main GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

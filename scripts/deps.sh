@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, when missing.
+# Usage: scripts/deps.sh [--bench] [--fuzz]
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev libgl-dev
+    libcurl4-openssl-dev libssl-dev openssl curl ca-certificates
+    nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
+    libgtest-dev libgmock-dev
+    tinyproxy
+)
+for arg in "$@"; do
+    case "$arg" in
+        --bench) packages+=(libbenchmark-dev) ;;
+        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs the whole test suite.
+# Usage: scripts/test.sh [--sanitize | --tsan] [ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/test
+options=()
+case "${1:-}" in
+    --sanitize) build=build/sanitize; options+=(-DTANDREL_SANITIZE=ON); shift ;;
+    --tsan) build=build/tsan; options+=(-DTANDREL_TSAN=ON); shift ;;
+esac
+
+scripts/deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}"
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
