@@ -4,7 +4,9 @@
 
 #include <cxxabi.h>
 
-EPureException::EPureException(QString message) : fMessage(std::move(message)), fUtf8(fMessage.toUtf8()) {}
+EPureException::EPureException(QString message)
+    : fMessage(std::move(message))
+    , fUtf8(fMessage.toUtf8()) {}
 
 QString ExceptionText(const std::exception& exception) {
     if (auto* own = dynamic_cast<const EPureException*>(&exception))
@@ -21,7 +23,8 @@ QString ExceptionText(const std::exception_ptr& exception) {
         return ExceptionText(e);
     } catch (...) {
         const std::type_info* type = abi::__cxa_current_exception_type();
-        return FormatWithObjects(u"Non-standard exception: %s", type ? ClassNameOf(*type) : QStringLiteral("?"));
+        return FormatWithObjects(u"Non-standard exception: %s",
+                                 type ? ClassNameOf(*type) : QStringLiteral("?"));
     }
 }
 

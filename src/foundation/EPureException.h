@@ -2,10 +2,10 @@
 
 #include "PureFormat.h"
 
+#include <exception>
+
 #include <QByteArray>
 #include <QString>
-
-#include <exception>
 
 // Base of all exceptions of the system's own code. The message is built with
 // FormatWithObjects, so objects render as their Info text.
@@ -13,8 +13,8 @@ class EPureException : public std::exception {
 public:
     explicit EPureException(QString message);
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    EPureException(QStringView format, const Args&... args) : EPureException(FormatWithObjects(format, args...)) {}
+    requires(sizeof...(Args) > 0) EPureException(QStringView format, const Args&... args)
+        : EPureException(FormatWithObjects(format, args...)) {}
 
     [[nodiscard]] const QString& Message() const noexcept { return fMessage; }
     const char* what() const noexcept override { return fUtf8.constData(); }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <mutex>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <exception>
 #include <functional>
+
+#include <QString>
 
 class TPureObject;
 

@@ -3,14 +3,14 @@
 #include "EPureException.h"
 #include "TPureObject.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <mutex>
+
 #include <QHash>
 
 #include <fmt/printf.h>
-
-#include <cxxabi.h>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
 
 QString ClassNameOf(const std::type_info& type) {
     // Demangling allocates; names are asked for in every Info text, so they are kept.
@@ -21,8 +21,8 @@ QString ClassNameOf(const std::type_info& type) {
     if (found != names.cend())
         return *found;
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                          &std::free);
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
     // Classes private to a source file keep their plain name.
     name.remove(QStringLiteral("(anonymous namespace)::"));
@@ -32,9 +32,9 @@ QString ClassNameOf(const std::type_info& type) {
 
 namespace {
 
-constexpr const char* kConsonants[32] = {"p",  "sm", "c", "m", "dr", "s", "fl", "t",  "gr", "v", "hr",
-                                         "j",  "f",  "tr", "l", "d",  "ml", "n", "b",  "pr", "q", "r",
-                                         "pl", "g",  "k", "h", "vr", "w",  "sl", "x", "z",  "bl"};
+constexpr const char* kConsonants[32] = {"p",  "sm", "c",  "m", "dr", "s",  "fl", "t", "gr", "v", "hr",
+                                         "j",  "f",  "tr", "l", "d",  "ml", "n",  "b", "pr", "q", "r",
+                                         "pl", "g",  "k",  "h", "vr", "w",  "sl", "x", "z",  "bl"};
 constexpr const char* kVowels[8] = {"a", "en", "i", "an", "e", "o", "u", "y"};
 
 constexpr std::uint32_t Bits(std::uint32_t value, int from, int count) {
@@ -125,7 +125,9 @@ QString FormatOne(QStringView format, const std::string& spec, char type, const 
             RaiseFormatError(format);
         if (value.kind == Kind::Text)
             return value.text;
-        return QStringLiteral("%1").arg(value.unsignedValue, int(2 * sizeof(void*)), 16, QChar(u'0')).toUpper();
+        return QStringLiteral("%1")
+            .arg(value.unsignedValue, int(2 * sizeof(void*)), 16, QChar(u'0'))
+            .toUpper();
     }
     default:
         RaiseFormatError(format);

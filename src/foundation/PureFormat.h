@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
-
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -10,6 +7,9 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+
+#include <QString>
+#include <QStringView>
 
 class TPureObject;
 template <class T>
@@ -52,10 +52,9 @@ struct TPureFormatValue {
     QString text;
     bool fromObject = false; // the text stands for an object, class or interface
 
-    TPureFormatValue(std::integral auto value)
-        requires(!std::same_as<decltype(value), bool> && !std::same_as<decltype(value), char> &&
-                 !std::same_as<decltype(value), char16_t>)
-    {
+    TPureFormatValue(std::integral auto value) requires(!std::same_as<decltype(value), bool> &&
+                                                        !std::same_as<decltype(value), char> &&
+                                                        !std::same_as<decltype(value), char16_t>) {
         if constexpr (std::is_signed_v<decltype(value)>) {
             kind = Kind::Signed;
             signedValue = value;
@@ -64,38 +63,66 @@ struct TPureFormatValue {
             unsignedValue = value;
         }
     }
-    TPureFormatValue(bool value) : kind(Kind::Signed), signedValue(value ? 1 : 0) {}
-    TPureFormatValue(std::floating_point auto value) : kind(Kind::Float), floatValue(value) {}
-    TPureFormatValue(char value) : kind(Kind::Text), text(QChar::fromLatin1(value)) {}
-    TPureFormatValue(char16_t value) : kind(Kind::Text), text(QChar(value)) {}
-    TPureFormatValue(QChar value) : kind(Kind::Text), text(value) {}
-    TPureFormatValue(const QString& value) : kind(Kind::Text), text(value) {}
-    TPureFormatValue(QStringView value) : kind(Kind::Text), text(value.toString()) {}
-    TPureFormatValue(const char16_t* value) : kind(Kind::Text), text(QString::fromUtf16(value)) {}
-    TPureFormatValue(const char* value) : kind(Kind::Text), text(QString::fromUtf8(value)) {}
-    TPureFormatValue(const std::string& value) : kind(Kind::Text), text(QString::fromStdString(value)) {}
+    TPureFormatValue(bool value)
+        : kind(Kind::Signed)
+        , signedValue(value ? 1 : 0) {}
+    TPureFormatValue(std::floating_point auto value)
+        : kind(Kind::Float)
+        , floatValue(value) {}
+    TPureFormatValue(char value)
+        : kind(Kind::Text)
+        , text(QChar::fromLatin1(value)) {}
+    TPureFormatValue(char16_t value)
+        : kind(Kind::Text)
+        , text(QChar(value)) {}
+    TPureFormatValue(QChar value)
+        : kind(Kind::Text)
+        , text(value) {}
+    TPureFormatValue(const QString& value)
+        : kind(Kind::Text)
+        , text(value) {}
+    TPureFormatValue(QStringView value)
+        : kind(Kind::Text)
+        , text(value.toString()) {}
+    TPureFormatValue(const char16_t* value)
+        : kind(Kind::Text)
+        , text(QString::fromUtf16(value)) {}
+    TPureFormatValue(const char* value)
+        : kind(Kind::Text)
+        , text(QString::fromUtf8(value)) {}
+    TPureFormatValue(const std::string& value)
+        : kind(Kind::Text)
+        , text(QString::fromStdString(value)) {}
     TPureFormatValue(std::string_view value)
-        : kind(Kind::Text), text(QString::fromUtf8(value.data(), qsizetype(value.size()))) {}
-    TPureFormatValue(std::nullptr_t) : kind(Kind::Text), text(QStringLiteral("nil")), fromObject(true) {}
+        : kind(Kind::Text)
+        , text(QString::fromUtf8(value.data(), qsizetype(value.size()))) {}
+    TPureFormatValue(std::nullptr_t)
+        : kind(Kind::Text)
+        , text(QStringLiteral("nil"))
+        , fromObject(true) {}
     TPureFormatValue(const void* value)
-        : kind(Kind::Pointer), unsignedValue(reinterpret_cast<std::uintptr_t>(value)) {}
+        : kind(Kind::Pointer)
+        , unsignedValue(reinterpret_cast<std::uintptr_t>(value)) {}
     TPureFormatValue(TPureClass value);
     TPureFormatValue(TPureForeignInterface value);
     template <class T>
-        requires std::derived_from<T, TPureObject>
-    TPureFormatValue(const T* object) : TPureFormatValue(ObjectArgument{ObjectText(object)}) {}
+    requires std::derived_from<T, TPureObject> TPureFormatValue(const T* object)
+        : TPureFormatValue(ObjectArgument{ObjectText(object)}) {}
     template <class T>
-        requires std::derived_from<T, TPureObject>
-    TPureFormatValue(T* object) : TPureFormatValue(static_cast<const T*>(object)) {}
+    requires std::derived_from<T, TPureObject> TPureFormatValue(T* object)
+        : TPureFormatValue(static_cast<const T*>(object)) {}
     template <class T>
-    TPureFormatValue(const TRef<T>& reference) : TPureFormatValue(reference.get()) {}
+    TPureFormatValue(const TRef<T>& reference)
+        : TPureFormatValue(reference.get()) {}
 
 private:
     struct ObjectArgument {
         QString text;
     };
     TPureFormatValue(ObjectArgument argument)
-        : kind(Kind::Text), text(std::move(argument.text)), fromObject(true) {}
+        : kind(Kind::Text)
+        , text(std::move(argument.text))
+        , fromObject(true) {}
 };
 
 [[nodiscard]] QString FormatValues(QStringView format, std::initializer_list<TPureFormatValue> values);

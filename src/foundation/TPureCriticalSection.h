@@ -21,7 +21,10 @@ using YPureCriticalSection = TRef<TPureCriticalSection>;
 // Holds a section for the lifetime of a scope.
 class TPureSectionLock final {
 public:
-    explicit TPureSectionLock(TPureCriticalSection& section) : fSection(section) { fSection.Enter(); }
+    explicit TPureSectionLock(TPureCriticalSection& section)
+        : fSection(section) {
+        fSection.Enter();
+    }
     ~TPureSectionLock() { fSection.Leave(); }
     TPureSectionLock(const TPureSectionLock&) = delete;
     TPureSectionLock& operator=(const TPureSectionLock&) = delete;

@@ -7,9 +7,10 @@
 #include <array>
 
 QString LevelName(TPureLogLevel level) {
-    static const std::array<QString, 7> names = {
-        QStringLiteral("Error"),    QStringLiteral("Warning"), QStringLiteral("Notice"), QStringLiteral("Info"),
-        QStringLiteral("Progress"), QStringLiteral("Debug"),   QStringLiteral("Trace")};
+    static const std::array<QString, 7> names = {QStringLiteral("Error"),    QStringLiteral("Warning"),
+                                                 QStringLiteral("Notice"),   QStringLiteral("Info"),
+                                                 QStringLiteral("Progress"), QStringLiteral("Debug"),
+                                                 QStringLiteral("Trace")};
     return names.at(std::size_t(level));
 }
 
@@ -39,13 +40,15 @@ void TPureLog::SetWriter(YPureLogWriter writer) {
     fWriter = std::move(writer);
 }
 
-void TPureLog::Write(TPureLogLevel level, const TPureLogSender& sender, int indentation, QStringView message) {
+void TPureLog::Write(TPureLogLevel level, const TPureLogSender& sender, int indentation,
+                     QStringView message) {
     if (!Accepts(level))
         return;
     const TPureDateTime now = std::chrono::system_clock::now();
     TPureSectionLock lock(fCriticalSection);
     if (fWriter && level <= fLevel.load())
-        fWriter->Write(now, level, PureCurrentThreadId(), fModule, sender.text, indentation, message.toString());
+        fWriter->Write(now, level, PureCurrentThreadId(), fModule, sender.text, indentation,
+                       message.toString());
 }
 
 void TPureLog::Write(TPureLogLevel level, const TPureObject* object) {

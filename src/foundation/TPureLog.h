@@ -10,31 +10,37 @@
 struct TPureLogSender {
     QString text;
     TPureLogSender() = default;
-    explicit TPureLogSender(QString senderText) : text(std::move(senderText)) {}
+    explicit TPureLogSender(QString senderText)
+        : text(std::move(senderText)) {}
     TPureLogSender(const TPureObject* sender);
     template <class T>
-    TPureLogSender(const TRef<T>& sender) : TPureLogSender(static_cast<const TPureObject*>(sender.get())) {}
+    TPureLogSender(const TRef<T>& sender)
+        : TPureLogSender(static_cast<const TPureObject*>(sender.get())) {}
 };
 
-#define PURE_LOG_LEVEL_FORMS(Name, level)                                                                      \
-    void Name(QStringView message) { Write(level, message); }                                                  \
-    template <class... Args>                                                                                   \
-        requires(sizeof...(Args) > 0)                                                                          \
-    void Name(QStringView format, const Args&... args) {                                                       \
-        Write(level, format, args...);                                                                         \
-    }                                                                                                          \
-    void Name(const TPureLogSender& sender, QStringView message) { Write(level, sender, 0, message); }        \
-    template <class... Args>                                                                                   \
-        requires(sizeof...(Args) > 0)                                                                          \
-    void Name(const TPureLogSender& sender, QStringView format, const Args&... args) {                         \
-        Write(level, sender, 0, format, args...);                                                              \
+#define PURE_LOG_LEVEL_FORMS(Name, level)                                                                    \
+    void Name(QStringView message) {                                                                         \
+        Write(level, message);                                                                               \
+    }                                                                                                        \
+    template <class... Args>                                                                                 \
+    requires(sizeof...(Args) > 0) void Name(QStringView format, const Args&... args) {                       \
+        Write(level, format, args...);                                                                       \
+    }                                                                                                        \
+    void Name(const TPureLogSender& sender, QStringView message) {                                           \
+        Write(level, sender, 0, message);                                                                    \
+    }                                                                                                        \
+    template <class... Args>                                                                                 \
+    requires(sizeof...(Args) > 0) void Name(const TPureLogSender& sender, QStringView format,                \
+                                            const Args&... args) {                                           \
+        Write(level, sender, 0, format, args...);                                                            \
     }
 
 // One module's log: a level threshold and the shared writer. Without a writer nothing is
 // written. Messages are formatted only when the line will be written.
 class TPureLog final : public TPureObject {
 public:
-    explicit TPureLog(QString module) : fModule(std::move(module)) {}
+    explicit TPureLog(QString module)
+        : fModule(std::move(module)) {}
 
     [[nodiscard]] const QString& Module() const noexcept { return fModule; }
     [[nodiscard]] TPureLogLevel Level() const;
@@ -50,16 +56,14 @@ public:
     // The core every other form reduces to.
     void Write(TPureLogLevel level, const TPureLogSender& sender, int indentation, QStringView message);
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    void Write(TPureLogLevel level, const TPureLogSender& sender, int indentation, QStringView format,
-               const Args&... args) {
+    requires(sizeof...(Args) > 0) void Write(TPureLogLevel level, const TPureLogSender& sender,
+                                             int indentation, QStringView format, const Args&... args) {
         if (Accepts(level))
             Write(level, sender, indentation, FormatWithObjects(format, args...));
     }
     void Write(TPureLogLevel level, QStringView message) { Write(level, TPureLogSender(), 0, message); }
     template <class... Args>
-        requires(sizeof...(Args) > 0)
-    void Write(TPureLogLevel level, QStringView format, const Args&... args) {
+    requires(sizeof...(Args) > 0) void Write(TPureLogLevel level, QStringView format, const Args&... args) {
         Write(level, TPureLogSender(), 0, format, args...);
     }
     // The object's Info as the message.

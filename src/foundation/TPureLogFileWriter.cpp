@@ -3,16 +3,15 @@
 #include "EPureException.h"
 #include "PureApplication.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <vector>
-
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
+
+#include <QByteArray>
+#include <QFile>
 
 namespace {
 
@@ -56,7 +55,8 @@ bool WriteAll(int file, const char* data, qint64 size) {
 
 } // namespace
 
-TPureLogFileWriter::TPureLogFileWriter(QString filePath, qint64 historySize) : fLogFilePath(std::move(filePath)) {
+TPureLogFileWriter::TPureLogFileWriter(QString filePath, qint64 historySize)
+    : fLogFilePath(std::move(filePath)) {
     // The log may hold user ids and server replies: only its owner may read it.
     fLogFile = ::open(QFile::encodeName(fLogFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fLogFile < 0)
@@ -126,10 +126,10 @@ void TPureLogFileWriter::Append(QChar levelLetter, const QString& text, TPureDat
         piece += kLineBreak.repeated(10);
     }
     const TLocalTime local = LocalTime(time);
-    const QString line = levelLetter + u' ' +
-                         ClockText(local.calendar.tm_hour, local.calendar.tm_min, local.calendar.tm_sec,
-                                   local.milliseconds) +
-                         u" | " + text;
+    const QString line =
+        levelLetter + u' ' +
+        ClockText(local.calendar.tm_hour, local.calendar.tm_min, local.calendar.tm_sec, local.milliseconds) +
+        u" | " + text;
     piece += line.toUtf8() + kLineBreak;
     // A line the file does not take is lost: the log must never stop the program.
     (void)WriteAll(fLogFile, piece.constData(), piece.size());
@@ -165,9 +165,11 @@ void TPureLogFileWriter::Separate(TPureDateTime time, TPureLogLevel, std::uint32
                    QStringLiteral("%1").arg(local.calendar.tm_year + 1900, 4, 10, QChar(u'0')) + u' ' +
                    QString(10, u'-');
     if (fSectionStartTime) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(time - *fSectionStartTime).count();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(time - *fSectionStartTime).count();
         const qint64 ms = std::max<qint64>(elapsed, 0);
-        text += u' ' + ClockText(int(ms / 3600000 % 24), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+        text += u' ' +
+                ClockText(int(ms / 3600000 % 24), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
     } else {
         text += QString(13, u'-');
     }

@@ -18,7 +18,8 @@ public:
 
     void Write(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId, const QString& module,
                const QString& sender, int indentation, const QString& message) override;
-    void Separate(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId, const QString& module) override;
+    void Separate(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId,
+                  const QString& module) override;
 
     [[nodiscard]] QString InfoDetails() const override;
 

@@ -2,10 +2,10 @@
 
 #include "TPureObject.h"
 
-#include <QString>
-
 #include <chrono>
 #include <cstdint>
+
+#include <QString>
 
 enum TPureLogLevel : int { llError, llWarning, llNotice, llInfo, llProgress, llDebug, llTrace };
 
@@ -19,7 +19,8 @@ class TPureLogWriter : public virtual TPureObject {
 public:
     virtual void Write(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId, const QString& module,
                        const QString& sender, int indentation, const QString& message) = 0;
-    virtual void Separate(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId, const QString& module) = 0;
+    virtual void Separate(TPureDateTime time, TPureLogLevel level, std::uint32_t threadId,
+                          const QString& module) = 0;
 };
 
 using YPureLogWriter = TRef<TPureLogWriter>;

@@ -173,7 +173,8 @@ void TPureObject::RaiseNotSupporting(const QString& interfaceId) const {
 }
 
 void TPureObject::RaiseNotHiding(const std::type_info& requested) const {
-    throw EPureError(u"Interface is not hidding object %s but object %s.", ClassNameOf(requested), ClassName());
+    throw EPureError(u"Interface is not hidding object %s but object %s.", ClassNameOf(requested),
+                     ClassName());
 }
 
 bool TPureWeakReference::Exists() const {

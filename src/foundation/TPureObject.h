@@ -2,12 +2,12 @@
 
 #include "TRef.h"
 
-#include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <typeinfo>
 #include <utility>
+
+#include <QString>
 
 class TPureWeakReference;
 
@@ -41,7 +41,9 @@ public:
 
     int AddRef() const noexcept;
     int Release() const noexcept;
-    [[nodiscard]] int ReferenceCount() const noexcept { return fReferenceCount.load(std::memory_order_acquire); }
+    [[nodiscard]] int ReferenceCount() const noexcept {
+        return fReferenceCount.load(std::memory_order_acquire);
+    }
 
     // Explicit destruction. Raises EPureError (and breaks the life cycle) when references
     // still exist; an object nobody references is destroyed.

@@ -9,7 +9,8 @@
 // Unlike a bare pointer it is safe against a destruction running on another thread.
 class TPureWeakReference final : public TPureObject {
 public:
-    explicit TPureWeakReference(TPureObject* instance) noexcept : fInstance(instance) {}
+    explicit TPureWeakReference(TPureObject* instance) noexcept
+        : fInstance(instance) {}
 
     [[nodiscard]] bool Exists() const;
     // A new counted reference, or null once the object is gone.

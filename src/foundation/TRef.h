@@ -13,18 +13,23 @@ class TRef final {
 public:
     TRef() noexcept = default;
     TRef(std::nullptr_t) noexcept {}
-    explicit TRef(T* object) noexcept : fObject(object) {
+    explicit TRef(T* object) noexcept
+        : fObject(object) {
         if (fObject)
             fObject->AddRef();
     }
-    TRef(const TRef& other) noexcept : TRef(other.fObject) {}
-    TRef(TRef&& other) noexcept : fObject(std::exchange(other.fObject, nullptr)) {}
+    TRef(const TRef& other) noexcept
+        : TRef(other.fObject) {}
+    TRef(TRef&& other) noexcept
+        : fObject(std::exchange(other.fObject, nullptr)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    TRef(const TRef<U>& other) noexcept : TRef(static_cast<T*>(other.get())) {}
+    requires std::is_convertible_v<U*, T*> TRef(const TRef<U>& other)
+    noexcept
+        : TRef(static_cast<T*>(other.get())) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    TRef(TRef<U>&& other) noexcept : fObject(other.Detach()) {}
+    requires std::is_convertible_v<U*, T*> TRef(TRef<U>&& other)
+    noexcept
+        : fObject(other.Detach()) {}
     ~TRef() {
         if (fObject)
             fObject->Release();
@@ -57,5 +62,7 @@ private:
 
 template <class T>
 struct std::hash<TRef<T>> {
-    std::size_t operator()(const TRef<T>& reference) const noexcept { return std::hash<T*>()(reference.get()); }
+    std::size_t operator()(const TRef<T>& reference) const noexcept {
+        return std::hash<T*>()(reference.get());
+    }
 };

@@ -1,6 +1,7 @@
+#include "PureFormat.h"
+
 #include "../support/QtPrinters.h"
 #include "EPureException.h"
-#include "PureFormat.h"
 #include "TPureObject.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,7 @@ TEST(FormatWithObjects, RaisesForADirectiveThatDoesNotFit) {
 
 TEST(ExceptionText, NamesClassAndMessage) {
     EXPECT_EQ(ExceptionText(std::make_exception_ptr(EPureError(u"broken %d", 7))), u"EPureError: broken 7"_s);
-    EXPECT_EQ(ExceptionText(std::make_exception_ptr(std::runtime_error("plain"))), u"std::runtime_error: plain"_s);
+    EXPECT_EQ(ExceptionText(std::make_exception_ptr(std::runtime_error("plain"))),
+              u"std::runtime_error: plain"_s);
     EXPECT_EQ(ExceptionText(std::make_exception_ptr(42)), u"Non-standard exception: int"_s);
 }

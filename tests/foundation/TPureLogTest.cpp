@@ -1,19 +1,20 @@
+#include "TPureLog.h"
+
 #include "../support/QtPrinters.h"
 #include "EPureException.h"
 #include "PureApplication.h"
 #include "PureLogs.h"
-#include "TPureLog.h"
 #include "TPureLogFileWriter.h"
+
+#include <ctime>
+#include <thread>
+#include <vector>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <ctime>
-#include <thread>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -45,7 +46,8 @@ protected:
         calendar.tm_min = minute;
         calendar.tm_sec = second;
         calendar.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&calendar)) + std::chrono::milliseconds(millisecond);
+        return std::chrono::system_clock::from_time_t(std::mktime(&calendar)) +
+               std::chrono::milliseconds(millisecond);
     }
 
     QTemporaryDir fFolder;
@@ -78,13 +80,12 @@ TEST_F(LogFile, GapsAndSeparatorsSetRunsApart) {
     writer->Write(At(9, 0, 2, 400), llInfo, kMain, u"Kapi"_s, QString(), 0, u"three"_s);
     writer->Separate(At(10, 2, 3, 404), llInfo, kMain, u"Kapi"_s);
     const QByteArray hyphens(140, '-');
-    const QByteArray expected = "# 09:00:00.000 | " + hyphens + " 16.12.2026 " + QByteArray(10, '-') +
-                                QByteArray(13, '-') + "\r\n" +
-                                "I 09:00:00.100 | Kapi: one\r\n"
-                                "I 09:00:00.900 | Kapi: two\r\n" +
-                                QByteArray("\r\n").repeated(5) + "I 09:00:02.400 | Kapi: three\r\n" +
-                                QByteArray("\r\n").repeated(5) + "# 10:02:03.404 | " + hyphens + " 16.12.2026 " +
-                                QByteArray(10, '-') + " 01:02:03.404\r\n";
+    const QByteArray expected =
+        "# 09:00:00.000 | " + hyphens + " 16.12.2026 " + QByteArray(10, '-') + QByteArray(13, '-') + "\r\n" +
+        "I 09:00:00.100 | Kapi: one\r\n"
+        "I 09:00:00.900 | Kapi: two\r\n" +
+        QByteArray("\r\n").repeated(5) + "I 09:00:02.400 | Kapi: three\r\n" + QByteArray("\r\n").repeated(5) +
+        "# 10:02:03.404 | " + hyphens + " 16.12.2026 " + QByteArray(10, '-') + " 01:02:03.404\r\n";
     EXPECT_EQ(Content(), expected);
 }
 
@@ -144,7 +145,8 @@ TEST_F(LogFile, LogLevelsFilterLines) {
     for (auto match = line.globalMatch(text); match.hasNext();)
         seen << match.next().captured(2).trimmed();
     EXPECT_EQ(seen, (QStringList{u"e 1"_s, u"w"_s, u"n"_s, u"i"_s, u"d"_s}));
-    EXPECT_TRUE(log->Info().startsWith(u"<TPureLog: Module=Kapi, Level=Debug, Writer=<TPureLogFileWriter: File="_s));
+    EXPECT_TRUE(
+        log->Info().startsWith(u"<TPureLog: Module=Kapi, Level=Debug, Writer=<TPureLogFileWriter: File="_s));
 }
 
 TEST_F(LogFile, NullSenderInAnUnnamedModuleHasNoPrefix) {
@@ -158,9 +160,11 @@ TEST_F(LogFile, DefaultHashWarnsOnTheFoundationLog) {
     PureLog().SetWriter(PureNew<TPureLogFileWriter>(Path(), 0));
     EXPECT_EQ(PureNew<TKapiProduct>()->Hash(), 0);
     PureLog().SetWriter(nullptr);
-    EXPECT_TRUE(QRegularExpression(u"^W \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\| TKapiProduct: Base hash method is not optimal\\.\r\n$"_s)
-                    .match(QString::fromUtf8(Content()))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            u"^W \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\| TKapiProduct: Base hash method is not optimal\\.\r\n$"_s)
+            .match(QString::fromUtf8(Content()))
+            .hasMatch())
         << Content().toStdString();
 }
 
@@ -179,7 +183,8 @@ TEST_F(LogFile, ManyThreadsWriteWholeLines) {
     for (auto& thread : threads)
         thread.join();
     int lines = 0;
-    const QRegularExpression line(u"^I \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\| #[A-Za-z]+ Coop: thread \\d line \\d+$"_s);
+    const QRegularExpression line(
+        u"^I \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\| #[A-Za-z]+ Coop: thread \\d line \\d+$"_s);
     for (const QByteArray& raw : Content().split('\n')) {
         const QString text = QString::fromUtf8(raw).chopped(raw.endsWith('\r') ? 1 : 0);
         if (text.isEmpty() || text.startsWith(u'#'))

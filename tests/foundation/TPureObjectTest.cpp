@@ -1,17 +1,18 @@
+#include "TPureObject.h"
+
+#include "../support/QtPrinters.h"
 #include "EPureException.h"
 #include "PureApplication.h"
 #include "PureGlobals.h"
-#include "TPureObject.h"
 #include "TPureWeakReference.h"
-#include "../support/QtPrinters.h"
+
+#include <thread>
+#include <vector>
 
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using testing::HasSubstr;
@@ -20,6 +21,8 @@ using testing::StartsWith;
 namespace {
 
 int gDestroyed = 0;
+// Broken objects are never freed; keeping their addresses tells the leak checker so.
+std::vector<const void*>* gAbandoned = new std::vector<const void*>;
 
 class TCounted : public TPureObject {
 public:
@@ -76,11 +79,13 @@ TEST(TPureObject, FreeWithReferencesBreaksTheLifeCycle) {
         FAIL() << "Free must raise";
     } catch (const EPureError& error) {
         EXPECT_THAT(error.Message().toStdString(), StartsWith("Destroying object TCounted<"));
-        EXPECT_THAT(error.Message().toStdString(),
-                    HasSubstr("> with 2 existing references. Probably unwanted call of method Free or Destroy of "
-                              "this object which has reference counting life management."));
+        EXPECT_THAT(
+            error.Message().toStdString(),
+            HasSubstr("> with 2 existing references. Probably unwanted call of method Free or Destroy of "
+                      "this object which has reference counting life management."));
     }
     EXPECT_EQ(first->ReferenceCount(), -1);
+    gAbandoned->push_back(first.get());
     first.reset();
     second.reset(); // neither destroys nor raises: the object is left alone for good
     EXPECT_EQ(gDestroyed, 0);
@@ -95,41 +100,43 @@ TEST(TPureObject, FreeOfAnUnreferencedObjectDestroysIt) {
 }
 
 namespace {
-TRef<TPureObject>* gKept = new TRef<TPureObject>; // reachable for ever: the kept objects are never freed
+// Objects whose life cycle a test breaks on purpose are never freed; these keep them
+// reachable for ever, and nothing may touch them once their destructors have run.
+TRef<TPureObject>* gKeptByDestructor = new TRef<TPureObject>;
+TRef<TPureObject>* gKeptByConstructor = new TRef<TPureObject>;
 
 class TResurrecting : public TPureObject {
 public:
-    ~TResurrecting() override { *gKept = YPureObject(this); }
+    ~TResurrecting() override { *gKeptByDestructor = YPureObject(this); }
 };
 
 class TThrowingConstructor : public TPureObject {
 public:
     TThrowingConstructor() {
-        *gKept = YPureObject(this);
+        *gKeptByConstructor = YPureObject(this);
         throw std::runtime_error("constructor failed");
     }
 };
 } // namespace
 
-TEST(TPureObject, ReferenceTakenInDestructorIsReportedAndStorageKept) {
+TEST(TPureObject, ReferenceTakenInDestructorIsReported) {
     RecordingHandler handler;
     PureNew<TResurrecting>().reset();
     ASSERT_EQ(handler.Texts().size(), 1u);
     const std::string text = handler.Texts()[0].toStdString();
-    EXPECT_THAT(text, StartsWith("EPureError: Remaining 1 references after destroying of object TResurrecting<"));
-    EXPECT_THAT(text, HasSubstr("Remaining references has been probably created in destructor (or in exception "
-                                "raising constructor) of this object."));
-    EXPECT_EQ((*gKept)->ReferenceCount(), -1); // still readable: the storage was kept
-    gKept->reset();
+    EXPECT_THAT(text,
+                StartsWith("EPureError: Remaining 1 references after destroying of object TResurrecting<"));
+    EXPECT_THAT(text,
+                HasSubstr("Remaining references has been probably created in destructor (or in exception "
+                          "raising constructor) of this object."));
 }
 
 TEST(TPureObject, ReferenceKeptByFailingConstructorIsReported) {
     RecordingHandler handler;
     EXPECT_THROW(PureNew<TThrowingConstructor>(), std::runtime_error);
     ASSERT_EQ(handler.Texts().size(), 1u);
-    EXPECT_THAT(handler.Texts()[0].toStdString(), HasSubstr("Remaining 1 references after destroying of object"));
-    EXPECT_EQ((*gKept)->ReferenceCount(), -1);
-    gKept->reset();
+    EXPECT_THAT(handler.Texts()[0].toStdString(),
+                HasSubstr("Remaining 1 references after destroying of object"));
 }
 
 TEST(TPureObject, InfoShowsIdentifierAndCount) {
@@ -155,9 +162,10 @@ TEST(TPureObject, QueriesByInterfaceAndClass) {
     } catch (const EPureError& error) {
         EXPECT_EQ(error.Message(), u"Object of class TCounted is not supporting interface "_s +
                                        PureInterfaceId<TPureCopyable>() + u"."_s);
-        EXPECT_TRUE(QRegularExpression(u"^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"_s)
-                        .match(PureInterfaceId<TPureCopyable>())
-                        .hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(u"^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"_s)
+                .match(PureInterfaceId<TPureCopyable>())
+                .hasMatch());
     }
     try {
         (void)plain->GetHidden<TQueried>();
@@ -184,7 +192,8 @@ TEST(TPureObject, WeakReferenceInfoNamesTheObject) {
     YPureObject object = PureNew<TCounted>();
     const QString info = object->WeakReference()->Info();
     EXPECT_EQ(info, u"<Weak=TCounted<"_s + object->IdentityIdentifier() + u": "_s +
-                        QStringLiteral("%1").arg(quintptr(object.get()), 16, 16, QChar(u'0')).toUpper() + u">>"_s);
+                        QStringLiteral("%1").arg(quintptr(object.get()), 16, 16, QChar(u'0')).toUpper() +
+                        u">>"_s);
 }
 
 TEST(TPureObject, CountingIsAtomicAcrossThreads) {
