@@ -409,7 +409,7 @@ QString UserDataFolderPath(bool local, QStringView firstPart, QStringView second
     return path;
 }
 
-bool ForceFolders(const QString& path) {
+bool ForceFolders(const QString& path, unsigned mode) {
     if (path.isEmpty() || !path.startsWith(u'/'))
         return false;
     if (QFileInfo(path).isDir())
@@ -424,7 +424,8 @@ bool ForceFolders(const QString& path) {
         if (QFileInfo(accumulated).isDir())
             continue;
         // Another process may create the same level at the same moment: that is success too.
-        if (::mkdir(QFile::encodeName(accumulated).constData(), 0777) != 0 && !QFileInfo(accumulated).isDir())
+        if (::mkdir(QFile::encodeName(accumulated).constData(), mode_t(mode)) != 0 &&
+            !QFileInfo(accumulated).isDir())
             return false;
     }
     return true;

@@ -127,8 +127,8 @@ enum TPureSpecialFolder : int {
 
 // Creates every missing level of an absolute folder path; true when all levels exist. An empty
 // or relative path is false without touching the file system: it would depend on the current
-// folder. Every level name is trimmed.
-bool ForceFolders(const QString& path);
+// folder. Every level name is trimmed. Levels are created with the given mode (less the umask).
+bool ForceFolders(const QString& path, unsigned mode = 0777);
 
 // Creates or truncates the file and writes the text's UTF-16 code units little-endian without a
 // byte-order mark (nothing for an empty text). Raises EPureFileError.

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+class TPureObject;
+
 // The counted handle of a TPureObject: holding one keeps the object alive, the last one
 // destroys it. Copying is an atomic increment; handles may be passed between threads.
 template <class T>
@@ -16,7 +18,7 @@ public:
     explicit TRef(T* object) noexcept
         : fObject(object) {
         if (fObject)
-            fObject->AddRef();
+            fObject->TPureObject::AddRef(); // qualified: a class may have a member named Release
     }
     TRef(const TRef& other) noexcept
         : TRef(other.fObject) {}
@@ -32,7 +34,7 @@ public:
         : fObject(other.Detach()) {}
     ~TRef() {
         if (fObject)
-            fObject->Release();
+            fObject->TPureObject::Release();
     }
 
     TRef& operator=(TRef other) noexcept {

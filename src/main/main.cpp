@@ -1,8 +1,14 @@
+#include "TTandrel.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    QTextStream(stdout) << "Tandrel 1.1.0.630\n";
+    const TTandrel& tandrel = TheTandrel();
+    QTextStream(stdout) << "Tandrel " << tandrel.Version()->ToStringWithFormat(u"%d.%d.%d.%d") << " ("
+                        << ClientLanguageName(tandrel.Language()) << ", "
+                        << BuildConfigurationName(tandrel.BuildConfiguration()) << ")\n"
+                        << "Data folder: " << tandrel.OpenSslFolderPath() << "\n";
     return 0;
 }

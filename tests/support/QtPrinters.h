@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <ostream>
+
+#include <QString>
 
 // Lets GoogleTest print QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -1,0 +1,41 @@
+# tandrel_add_version_block(<target> [LANGUAGE CZ|SK] [FILE_VERSION a.b.c.d] [PRODUCT_VERSION a.b.c.d]
+#                           [PRODUCT_NAME text] [DESCRIPTION text])
+# Embeds the version block (docs/version-block.md) into an executable: a text block in the ELF
+# section ".tandrel.version" that TFileVersionInfo reads back from the file.
+set(TANDREL_FILE_VERSION "1.1.0.630" CACHE STRING "Fixed file version of the executables")
+set(TANDREL_PRODUCT_VERSION "1.1.0.630" CACHE STRING "Fixed product version of the executables")
+set(TANDREL_LANGUAGE "CZ" CACHE STRING "User interface language in the version block: CZ or SK")
+set_property(CACHE TANDREL_LANGUAGE PROPERTY STRINGS CZ SK)
+
+function(tandrel_add_version_block target)
+    cmake_parse_arguments(ARG "" "LANGUAGE;FILE_VERSION;PRODUCT_VERSION;PRODUCT_NAME;DESCRIPTION" "" ${ARGN})
+    foreach(setting LANGUAGE FILE_VERSION PRODUCT_VERSION)
+        if(NOT ARG_${setting})
+            set(ARG_${setting} "${TANDREL_${setting}}")
+        endif()
+    endforeach()
+    if(NOT ARG_PRODUCT_NAME)
+        set(ARG_PRODUCT_NAME "Tandrel")
+    endif()
+    if(NOT ARG_DESCRIPTION)
+        set(ARG_DESCRIPTION "Tandrel – průvodce stažením instalace")
+    endif()
+    if(ARG_LANGUAGE STREQUAL "CZ")
+        set(VB_LANGUAGE_ID "0405") # Czech
+    elseif(ARG_LANGUAGE STREQUAL "SK")
+        set(VB_LANGUAGE_ID "041B") # Slovak
+    else()
+        message(FATAL_ERROR "Version block language must be CZ or SK, not '${ARG_LANGUAGE}'")
+    endif()
+    set(VB_CODE_PAGE "04E2") # Windows-1250, Central European
+    set(VB_LANGUAGE "${ARG_LANGUAGE}")
+    set(VB_FILE_VERSION "${ARG_FILE_VERSION}")
+    set(VB_PRODUCT_VERSION "${ARG_PRODUCT_VERSION}")
+    set(VB_PRODUCT_NAME "${ARG_PRODUCT_NAME}")
+    set(VB_DESCRIPTION "${ARG_DESCRIPTION}")
+    set(VB_ORIGINAL_FILENAME "${target}")
+    set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_VersionBlock.cpp")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/VersionBlock.cpp.in" "${generated}.in" @ONLY)
+    file(GENERATE OUTPUT "${generated}" INPUT "${generated}.in")
+    target_sources(${target} PRIVATE "${generated}")
+endfunction()
