@@ -54,14 +54,16 @@ QString Wrapped(QString text, std::optional<qsizetype> lineLength, QStringView s
     PURE_ASSERT(*lineLength > 0);
     if (text.size() <= *lineLength)
         return text;
-    const qsizetype lines = (text.size() + *lineLength - 1) / *lineLength;
-    QString wrapped;
-    wrapped.reserve(text.size() + (lines - 1) * separator.size());
-    const QStringView whole(text);
-    for (qsizetype start = 0; start < whole.size(); start += *lineLength) {
+    const qsizetype length = *lineLength;
+    const qsizetype lines = (text.size() + length - 1) / length;
+    QString wrapped(text.size() + (lines - 1) * separator.size(), Qt::Uninitialized);
+    const QChar* in = text.constData();
+    QChar* out = wrapped.data();
+    for (qsizetype start = 0; start < text.size(); start += length) {
         if (start > 0)
-            wrapped.append(separator);
-        wrapped.append(whole.mid(start, *lineLength));
+            out = std::copy(separator.begin(), separator.end(), out);
+        const qsizetype count = std::min(length, text.size() - start);
+        out = std::copy_n(in + start, count, out);
     }
     return wrapped;
 }
@@ -78,10 +80,8 @@ char16_t* Characters(QString& text) {
 
 } // namespace
 
-TPureData::TPureData(QByteArray bytes)
-    : fBytes(std::move(bytes)) {
-    PURE_ASSERT(fBytes.size() <= kMaxSize);
-}
+TPureData::TPureData(QByteArray bytes) noexcept
+    : fBytes(std::move(bytes)) {}
 
 // Out of line: the stream is a complete type only here.
 TPureData::~TPureData() = default;
@@ -93,6 +93,7 @@ YPureData TPureData::CreateWithSize(qsizetype size) {
 }
 
 YPureData TPureData::CopiedFrom(QByteArrayView bytes) {
+    PURE_ASSERT(bytes.size() <= kMaxSize);
     return PureNew<TPureData>(bytes.toByteArray());
 }
 
@@ -511,6 +512,7 @@ void TPureData::WriteToFile(const QString& path, TPureDataWritingOptions options
 // Free functions ------------------------------------------------------------------------------------
 
 YPureData DataFromBytes(QByteArray bytes) {
+    PURE_ASSERT(bytes.size() <= TPureData::kMaxSize);
     return PureNew<TPureData>(std::move(bytes));
 }
 

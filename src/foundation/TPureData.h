@@ -44,7 +44,8 @@ class TPureData final : public TPureCopyable {
 public:
     static constexpr qsizetype kMaxSize = 0x7FFFFFF7;
 
-    explicit TPureData(QByteArray bytes = {});
+    // Takes the bytes as they are; DataFromBytes checks the size.
+    explicit TPureData(QByteArray bytes = {}) noexcept;
     ~TPureData() override;
 
     [[nodiscard]] static YPureData CreateWithSize(qsizetype size);
