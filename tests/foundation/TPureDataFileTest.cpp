@@ -3,10 +3,12 @@
 #include "TPureData.h"
 #include "TPureDataStream.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include <QBuffer>
 #include <QDir>
@@ -130,6 +132,37 @@ TEST_F(DataFiles, AtomicWriteReplacesTheTargetAndLeavesNothingBeside) {
     DataFromBytes("created")->WriteToFile(Path(u"fresh.json"_s), woAtomically);
     EXPECT_EQ(Content(u"fresh.json"_s), "created");
     EXPECT_EQ(Entries(), QStringList({u"Config.json"_s, u"fresh.json"_s}));
+}
+
+// A reader polling the target while it is rewritten must always find a whole file: either the
+// old contents or the new, never none and never a part.
+TEST_F(DataFiles, ReadersNeverSeeTheTargetMissingDuringAtomicWrites) {
+    const QString target = Path(u"Config.json"_s);
+    const QByteArray first(16 * 1024, 'a');
+    const QByteArray second(16 * 1024, 'b');
+    DataFromBytes(first)->WriteToFile(target);
+    std::atomic<bool> done = false;
+    int missing = 0;
+    int partial = 0;
+    std::thread reader([&] {
+        while (!done.load()) {
+            QFile file(target);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ++missing;
+                continue;
+            }
+            const QByteArray content = file.readAll();
+            if (content != first && content != second)
+                ++partial;
+        }
+    });
+    for (int i = 0; i < 100; ++i)
+        DataFromBytes(i % 2 ? first : second)->WriteToFile(target, woAtomically);
+    done = true;
+    reader.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(Entries(), QStringList({u"Config.json"_s}));
 }
 
 TEST_F(DataFiles, AtomicWriteReplacesASymbolicLinkInsteadOfWritingThroughIt) {
