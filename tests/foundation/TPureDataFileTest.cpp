@@ -176,7 +176,6 @@ TEST_F(DataFiles, AtomicWriteReplacesASymbolicLinkInsteadOfWritingThroughIt) {
 
 TEST_F(DataFiles, AtomicWriteOverAFolderFailsAndRemovesTheTemporaryFile) {
     ASSERT_TRUE(QDir(fFolder.path()).mkdir(u"target"_s));
-    ASSERT_TRUE(DataFromBytes("inside").get());
     DataFromBytes("inside")->WriteToFile(Path(u"target/file"_s));
     const QString message =
         MessageOf<EPureError>([&] { DataFromBytes("x")->WriteToFile(Path(u"target"_s), woAtomically); });

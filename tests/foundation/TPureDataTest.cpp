@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-using testing::HasSubstr;
 
 namespace {
 
