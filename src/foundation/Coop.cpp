@@ -42,8 +42,9 @@ public:
         // race detectors that cannot see into the event loop's own locking.
         std::lock_guard lock(fMutex);
         fPending.push_back(std::move(entry));
+        // The announcement carries nothing: all it hands over goes through the lock.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { RunNext(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [] { Instance().RunNext(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -81,22 +82,27 @@ public:
 
 private:
     void Execute() {
+        std::exception_ptr failure;
         try {
             fProcedure();
         } catch (...) {
-            ReportFailure(std::current_exception());
+            failure = std::current_exception();
         }
+        // Reported outside the catch block, so that this thread can give its last reference to
+        // the thrown object away instead of sharing the object with the main thread.
+        if (failure)
+            ReportFailure(std::move(failure));
         // Whatever the work kept alive is released here, on this thread, not by the caller.
         fProcedure = nullptr;
         fCapturedContext.reset();
     }
 
-    void ReportFailure(const std::exception_ptr& error) {
+    void ReportFailure(std::exception_ptr error) {
         CoopLog().Error(u"%sScheduleBackground(%o, procedure) %s", ThreadPrefix(fCallerThreadId),
                         fCapturedContext, ExceptionText(error));
         // A failure must not stay on this thread: the user sees it through the main thread.
         if (ForegroundLoopExists())
-            TForegroundQueue::Instance().Post([error] { HandleApplicationError(error); });
+            TForegroundQueue::Instance().Post([error = std::move(error)] { HandleApplicationError(error); });
         else
             std::fprintf(stderr, "%s\n", qUtf8Printable(ExceptionText(error)));
     }
@@ -125,15 +131,20 @@ void RunOnMainThreadAndWait(const TPureProcedure& procedure) {
         } catch (...) {
             error = std::current_exception();
         }
+        // The caller gets the only reference to what was thrown.
         std::lock_guard lock(handOver->mutex);
-        handOver->error = error;
+        handOver->error = std::move(error);
         handOver->finished = true;
         handOver->finishedChanged.notify_one();
     });
-    std::unique_lock lock(handOver->mutex);
-    handOver->finishedChanged.wait(lock, [&] { return handOver->finished; });
-    if (handOver->error)
-        std::rethrow_exception(handOver->error);
+    std::exception_ptr error;
+    {
+        std::unique_lock lock(handOver->mutex);
+        handOver->finishedChanged.wait(lock, [&] { return handOver->finished; });
+        error = std::move(handOver->error);
+    }
+    if (error)
+        std::rethrow_exception(std::move(error));
 }
 
 } // namespace
