@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,7 @@ using testing::StartsWith;
 
 namespace {
 
-int gDestroyed = 0;
+std::atomic<int> gDestroyed = 0; // objects may end on several threads at once
 
 class TCounted : public TPureObject {
 public:
