@@ -37,12 +37,11 @@ public:
     }
 
     void Post(TPureProcedure entry) {
-        // The announcement is posted under the lock, which the main thread takes before it runs
-        // the entry: everything the posting thread did before is then visibly done, also for
-        // race detectors that cannot see into the event loop's own locking.
+        // The announcement carries nothing and is posted under the lock, which the main thread
+        // takes before it runs the entry: all that crosses threads is ordered by this lock, also
+        // for race detectors that cannot see into the event loop's own locking.
         std::lock_guard lock(fMutex);
         fPending.push_back(std::move(entry));
-        // The announcement carries nothing: all it hands over goes through the lock.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { Instance().RunNext(); }, Qt::QueuedConnection);
     }
