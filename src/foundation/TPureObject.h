@@ -108,7 +108,7 @@ public:
 
     // Paired with operator delete, which keeps the storage of an object whose destructor
     // left references behind.
-    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size);
     static void operator delete(void* storage) noexcept;
 
 protected:

@@ -6,6 +6,7 @@
 #include "PureGlobals.h"
 #include "TPureWeakReference.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,7 @@ using testing::StartsWith;
 
 namespace {
 
-int gDestroyed = 0;
+std::atomic<int> gDestroyed = 0; // objects may end on several threads at once
 // Broken objects are never freed; keeping their addresses tells the leak checker so.
 std::vector<const void*>* gAbandoned = new std::vector<const void*>;
 
