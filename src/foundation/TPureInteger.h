@@ -33,6 +33,7 @@ using YPureInteger = TRef<TPureInteger>;
 
 // The number of a wrapper, the null value for null.
 [[nodiscard]] NullableInteger UnwrapInteger(const TPureObject* wrapper);
-[[nodiscard]] inline NullableInteger UnwrapInteger(const YPureInteger& wrapper) {
-    return UnwrapInteger(wrapper.get());
+template <class T>
+[[nodiscard]] NullableInteger UnwrapInteger(const TRef<T>& wrapper) {
+    return UnwrapInteger(static_cast<const TPureObject*>(wrapper.get()));
 }

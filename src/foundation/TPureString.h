@@ -48,6 +48,7 @@ using YPureString = TRef<TPureString>;
 
 // The text of a wrapper, the null marker for null.
 [[nodiscard]] NullableString UnwrapString(const TPureObject* wrapper);
-[[nodiscard]] inline NullableString UnwrapString(const YPureString& wrapper) {
-    return UnwrapString(wrapper.get());
+template <class T>
+[[nodiscard]] NullableString UnwrapString(const TRef<T>& wrapper) {
+    return UnwrapString(static_cast<const TPureObject*>(wrapper.get()));
 }
