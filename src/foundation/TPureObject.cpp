@@ -119,6 +119,10 @@ TPureObject::~TPureObject() {
     tKeepStorage = true; // last: the next operator delete on this thread is this object's
 }
 
+void* TPureObject::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+
 void TPureObject::operator delete(void* storage) noexcept {
     if (tKeepStorage) {
         tKeepStorage = false;
