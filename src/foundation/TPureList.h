@@ -138,6 +138,11 @@ protected:
     // Sorts by an order function on the items as they are stored.
     template <class Compare>
     void SortItems(Compare compare);
+    // Sorts by an order function on a view of each item taken once beforehand (a typed
+    // pointer), so that the comparisons need no casts. The items are permuted exactly as
+    // SortItems would permute them.
+    template <class View, class Compare>
+    void SortItemsBy(View view, Compare compare);
 
 private:
     template <class Projection>
@@ -179,6 +184,33 @@ private:
 inline TPureListIterator<TPureListObjects> TPureList::begin() const {
     BeforeAccess();
     return {*this, 0};
+}
+
+template <class View, class Compare>
+void TPureList::SortItemsBy(View view, Compare compare) {
+    CheckModifiable();
+    BeforeAccess();
+    using TViewed = std::pair<decltype(view(std::declval<const TPureObject*>())), YPureObject>;
+    std::vector<TViewed> viewed;
+    viewed.reserve(fItems.size());
+    for (const YPureObject& item : fItems)
+        viewed.emplace_back(view(item.get()), nullptr);
+    // The items move into the sorted array only now that every view was taken, and move back
+    // whatever happens, so an order function that raises loses nothing.
+    for (std::size_t i = 0; i < fItems.size(); ++i)
+        viewed[i].second = std::move(fItems[i]);
+    struct TMoveBack {
+        std::vector<TViewed>& from;
+        std::vector<YPureObject>& to;
+        ~TMoveBack() {
+            for (std::size_t i = 0; i < from.size(); ++i)
+                to[i] = std::move(from[i].second);
+        }
+    } moveBack{viewed, fItems};
+    PureSort(viewed, Count(), [&compare](const TViewed& first, const TViewed& second) {
+        return compare(first.first, second.first);
+    });
+    Changed(lcReordered, nullptr, -1);
 }
 
 template <class Compare>

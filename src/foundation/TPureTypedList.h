@@ -48,8 +48,8 @@ public:
     template <class Function>
     requires std::is_invocable_r_v<int, Function, const T*, const T*>
     void Sort(Function function, TPureOrderMode mode = omDefault) {
-        SortItems([&function, mode](const TPureObject* first, const TPureObject* second) {
-            const int order = function(TypedPointer(first), TypedPointer(second));
+        SortItemsBy(&TypedPointer, [&function, mode](const T* first, const T* second) {
+            const int order = function(first, second);
             return mode == omReversed ? PureReversedOrder(order) : order;
         });
     }

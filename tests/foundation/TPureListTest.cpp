@@ -383,6 +383,18 @@ TEST(TPureList, SortHandlesEveryShapeOfInput) {
     std::vector<int> after = ValuesOf(*list);
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, values);
+
+    // Nor can one that raises halfway.
+    int calls = 0;
+    EXPECT_THROW(list->Sort([&calls](const TPureInteger* a, const TPureInteger* b) {
+        if (++calls == 20000)
+            throw EPureError(u"stop"_s);
+        return a->Unwrap() - b->Unwrap();
+    }),
+                 EPureError);
+    after = ValuesOf(*list);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, values);
 }
 
 // McIlroy's adversary decides the items' order only when compared, always so that the pivot
