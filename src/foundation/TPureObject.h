@@ -107,7 +107,8 @@ public:
     void EndConstruction() const noexcept { fReferenceCount.fetch_sub(1, std::memory_order_acq_rel); }
 
     // Paired with operator delete, which keeps the storage of an object whose destructor
-    // left references behind.
+    // left references behind. Out of line: inlined next to a constructor that may raise,
+    // GCC would take the pair for a mismatched allocation and warn.
     static void* operator new(std::size_t size);
     static void operator delete(void* storage) noexcept;
 
