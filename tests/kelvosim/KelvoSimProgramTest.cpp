@@ -1,6 +1,11 @@
 #include "KelvoSimTestClient.h"
 #include "KelvoSimTestFolder.h"
-#include "TKelvoSimulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -61,11 +66,40 @@ TEST(KelvoSimProgram, PrintsItsAddressesServesAndStopsOnSigterm) {
     EXPECT_THAT(log.toStdString(), HasSubstr("stopping on SIGTERM"));
 }
 
+// A listening socket that would share its port with anyone asking for SO_REUSEPORT; a plain
+// socket rather than a server, so that no threads run when the test starts the program.
+class TBusyPort final {
+public:
+    TBusyPort()
+        : fSocket(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int on = 1;
+        ::setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        ::setsockopt(fSocket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fSocket, 1) != 0 ||
+            ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("Cannot occupy a port");
+        fPort = ntohs(address.sin_port);
+    }
+    ~TBusyPort() { ::close(fSocket); }
+    TBusyPort(const TBusyPort&) = delete;
+    TBusyPort& operator=(const TBusyPort&) = delete;
+
+    [[nodiscard]] int Port() const noexcept { return fPort; }
+
+private:
+    int fSocket;
+    int fPort = 0;
+};
+
 TEST(KelvoSimProgram, RefusesBadOptionsWithAMessage) {
     TKelvoSimTestFolder folder;
-    TKelvoSimulator occupant(TKelvoScenario::Demo(), folder.Path());
-    occupant.Start();
-    const QString busyPort = QString::number(occupant.Port());
+    const TBusyPort busy;
+    const QString busyPort = QString::number(busy.Port());
     struct TCase {
         QStringList arguments;
         int exitCode;
