@@ -1,0 +1,347 @@
+#include "TKelvoSimulator.h"
+
+#include "KelvoSimContent.h"
+#include "KelvoSimTestClient.h"
+#include "KelvoSimTestFolder.h"
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <QByteArray>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using nlohmann::ordered_json;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr const char* kScenario = R"({
+  "apiPath": "/api/test",
+  "companies": [
+    {
+      "company": { "Name": "Truhlářství Dvořák s.r.o.", "IC": "45781206" },
+      "logins": [ { "userId": "dvorak", "password": "Smrk-a-Buk-9" } ],
+      "products": [
+        {
+          "product": { "Name": "Velmora Sklad", "Version": "2025.1.0.0", "ReleaseDate": "2025-05-05",
+                       "LicenseNumber": "VS-100", "SubscriptionEndDate": "2026-01-31", "SubscriptionValid": true },
+          "startFile": "Setup.exe",
+          "installTxi": "[Instalace]\r\nLicence=VS-100\r\n",
+          "files": [
+            { "name": "Setup.exe", "size": 1234567 },
+            { "name": "Data 1.cab", "size": 65537, "redirects": 2 },
+            { "name": "readme.txt", "text": "Čtěte mě.\r\n", "omitSize": true }
+          ]
+        },
+        {
+          "product": { "Name": "Velmora Mzdy", "Version": "2024.3.0.0", "ReleaseDate": null,
+                       "LicenseNumber": "VM-101", "SubscriptionEndDate": "2024-01-31", "SubscriptionValid": false },
+          "files": [
+            { "name": "broken.bin", "size": 300000, "cutAt": 100000 },
+            { "name": "chunked.bin", "size": 200000, "chunked": true },
+            { "name": "stalled.bin", "size": 50000, "stallAt": 1000, "stallMs": 30000 },
+            { "name": "slow.bin", "size": 1000000, "bytesPerSecond": 1000 },
+            { "name": "gone.bin", "size": 10, "status": 404 }
+          ],
+          "fault": { "error": { "Identifier": "DownloadUnavailable", "Message": "Předplatné skončilo." }, "times": 1 }
+        }
+      ]
+    },
+    {
+      "company": { "Name": "Pekárna U Zlatého klasu", "IC": "" },
+      "logins": [ { "userId": "pekar", "password": "Chleba-7" } ],
+      "products": [
+        {
+          "product": { "Name": "Velmora Kniha jízd", "Version": "3.4", "LicenseNumber": "VK-200",
+                       "SubscriptionEndDate": "2026-01-31", "SubscriptionValid": true },
+          "files": [ { "name": "KnihaJizd.exe", "size": 10 } ]
+        }
+      ]
+    }
+  ]
+})";
+
+constexpr const char* kPassword = "Smrk-a-Buk-9";
+
+class KelvoSimulatorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fSimulator.SetLogSink([this](const std::string& line) {
+            std::lock_guard lock(fLogMutex);
+            fLog += line + "\n";
+        });
+        fSimulator.Start();
+    }
+
+    [[nodiscard]] std::string Api(const std::string& call) const {
+        return fSimulator.ApiBaseUrl() + "/" + call;
+    }
+    [[nodiscard]] std::string Log() {
+        std::lock_guard lock(fLogMutex);
+        return fLog;
+    }
+    void SetFaults(const std::string& faults) {
+        auto document = ordered_json::parse(kScenario);
+        document["faults"] = ordered_json::parse(faults);
+        fSimulator.SetScenario(TKelvoScenario::FromJson(document));
+    }
+    [[nodiscard]] ordered_json PrepareReply(const std::string& licenseNumber) const {
+        const auto result =
+            fClient.Post(Api("PrepareProductDownload"), PrepareBody("dvorak", kPassword, licenseNumber));
+        EXPECT_EQ(result.status, 200);
+        return result.Json();
+    }
+
+    // The log outlives the simulator, whose stopping still logs transfers it breaks off.
+    std::mutex fLogMutex;
+    std::string fLog;
+    TKelvoSimTestFolder fCerts;
+    TKelvoSimulator fSimulator{TKelvoScenario::FromText(kScenario), fCerts.Path()};
+    TKelvoSimTestClient fClient{fSimulator.CaFilePath()};
+};
+
+TEST_F(KelvoSimulatorTest, ServesTheWholeRoadFromSessionStartToVerifiedFiles) {
+    for (const auto& [edition, name] :
+         {std::pair{TKelvoSimEdition::CZ, "CZ"}, std::pair{TKelvoSimEdition::SK, "SK"}}) {
+        const auto start = fClient.Post(fSimulator.StartSessionUrl(edition), StartSessionBody(name));
+        ASSERT_EQ(start.code, CURLE_OK) << start.error;
+        EXPECT_EQ(start.status, 200);
+        EXPECT_EQ(start.contentType, "application/json; charset=utf-8");
+        EXPECT_EQ(start.body, R"({"ApiBaseUrl":"https://127.0.0.1:)" + std::to_string(fSimulator.Port()) +
+                                  R"(/api/test"})");
+    }
+
+    const auto products = fClient.Post(Api("GetProducts"), GetProductsBody("dvorak", kPassword));
+    ASSERT_EQ(products.status, 200);
+    const auto scenario = ordered_json::parse(kScenario);
+    const auto& company = scenario["companies"][0];
+    ordered_json expectedProducts = ordered_json::object();
+    expectedProducts["Company"] = company["company"];
+    expectedProducts["Products"] = {company["products"][0]["product"], company["products"][1]["product"]};
+    // The records go out as the scenario holds them, member order included.
+    EXPECT_EQ(products.body, expectedProducts.dump());
+
+    const auto prepared = PrepareReply("VS-100");
+    const std::string files = fSimulator.Origin() + "/files/VS-100/";
+    EXPECT_EQ(prepared.dump(), R"({"DownloadFiles":[{"Url":")" + files + R"(Setup.exe","Size":1234567},)" +
+                                   R"({"Url":")" + fSimulator.Origin() +
+                                   R"(/hop/2/files/VS-100/Data%201.cab","Size":65537},)" + R"({"Url":")" +
+                                   files + R"(readme.txt"}],"InstallationStartFileName":"Setup.exe",)" +
+                                   R"("InstallTxiContent":"W0luc3RhbGFjZV0NCkxpY2VuY2U9VlMtMTAwDQo="})");
+
+    const std::vector<std::pair<std::string, std::string>> expectedFiles = {
+        {"Setup.exe", KelvoSimContent(KelvoSimContentSeed("Setup.exe"), 0, 1234567)},
+        {"Data 1.cab", KelvoSimContent(KelvoSimContentSeed("Data 1.cab"), 0, 65537)},
+        {"readme.txt", "Čtěte mě.\r\n"}};
+    for (std::size_t i = 0; i < expectedFiles.size(); ++i) {
+        const auto& [name, content] = expectedFiles[i];
+        SCOPED_TRACE(name);
+        const auto file = fClient.Get(prepared["DownloadFiles"][i]["Url"].get<std::string>(),
+                                      THttpsOptions::FollowingRedirects());
+        ASSERT_EQ(file.code, CURLE_OK) << file.error;
+        EXPECT_EQ(file.status, 200);
+        EXPECT_EQ(file.contentType, "application/octet-stream");
+        EXPECT_EQ(file.contentLength, static_cast<std::int64_t>(content.size()));
+        EXPECT_TRUE(file.body == content) << "the downloaded bytes differ";
+        EXPECT_TRUE(fSimulator.Scenario()->FileContent("VS-100", name) == content);
+    }
+}
+
+TEST_F(KelvoSimulatorTest, RefusesWrongCredentialsWithAccessDenied) {
+    struct TCase {
+        std::string userId, password;
+    };
+    for (const auto& [userId, password] :
+         {TCase{"dvorak", "smrk-a-buk-9"}, TCase{"dvorak", ""}, TCase{"Dvorak", kPassword}, TCase{"", ""},
+          TCase{"pekar", kPassword}}) {
+        SCOPED_TRACE(userId + "/" + password);
+        for (const auto& result :
+             {fClient.Post(Api("GetProducts"), GetProductsBody(userId, password)),
+              fClient.Post(Api("PrepareProductDownload"), PrepareBody(userId, password, "VS-100"))}) {
+            EXPECT_EQ(result.status, 200);
+            EXPECT_EQ(result.Json()["Error"]["Identifier"], "AccessDenied");
+            EXPECT_FALSE(result.Json()["Error"]["Message"].get<std::string>().empty());
+        }
+    }
+    // A licence of another company is not offered to this one.
+    EXPECT_EQ(PrepareReply("VK-200")["Error"]["Identifier"], "DownloadUnavailable");
+    EXPECT_THAT(Log(), Not(HasSubstr(kPassword)));
+}
+
+TEST_F(KelvoSimulatorTest, RefusesMalformedRequestsAndNeverLogsPasswords) {
+    const std::string json = "application/json; charset=utf-8";
+    const std::string client = R"("Client":{"Version":"1.01.000.0630","Language":"CZ"})";
+    const std::string authorization = R"("Authorization":{"UserId":"dvorak","Password":"Smrk-a-Buk-9"})";
+    struct TCase {
+        std::string call, contentType, body, reason;
+    };
+    const std::vector<TCase> cases = {
+        {"start", json, R"({"SourceKelvo":"CZ",)" + client + "}", R"("Client", "SourceKelvo" in this order)"},
+        {"start", json, "{" + client + "}", R"(not "Client")"},
+        {"start", json, "{" + client + R"(,"SourceKelvo":"CZ","Extra":1})", R"("Extra")"},
+        {"start", json, "{" + client + R"(,"SourceKelvo":"DE"})", R"("SourceKelvo" must be "CZ" or "SK")"},
+        {"start", json, R"({"Client":{"Version":"1.1.0.630","Language":"CZ"},"SourceKelvo":"CZ"})",
+         "1.01.000.0630"},
+        {"start", json, R"({"Client":{"Language":"CZ","Version":"1.01.000.0630"},"SourceKelvo":"CZ"})",
+         "\"Client\""},
+        {"start", "text/plain", "{" + client + R"(,"SourceKelvo":"CZ"})", "Content-Type"},
+        {"start", "text/\xFF\x01", "{" + client + R"(,"SourceKelvo":"CZ"})", "Content-Type"},
+        {"start", json, "\xEF\xBB\xBF{" + client + R"(,"SourceKelvo":"CZ"})", "byte-order mark"},
+        {"GetProducts", json, "{" + client + "," + authorization, "not JSON"},
+        {"GetProducts", json, "[]", "JSON object"},
+        {"GetProducts", json,
+         "{" + client + R"(,"Authorization":{"Password":"Smrk-a-Buk-9","UserId":"dvorak"}})",
+         "\"Authorization\""},
+        {"GetProducts", json, "{" + client + R"(,"Authorization":{"UserId":7,"Password":"Smrk-a-Buk-9"}})",
+         R"("UserId" must be a string)"},
+        {"PrepareProductDownload", json, "{" + client + "," + authorization + R"(,"LicenseNumber":""})",
+         "must not be empty"},
+        {"PrepareProductDownload", json, "{" + client + "," + authorization + R"(,"LicenseNumber":100})",
+         R"("LicenseNumber" must be a string)"},
+    };
+    for (const auto& [call, contentType, body, reason] : cases) {
+        SCOPED_TRACE(call + " " + body);
+        const auto url = call == "start" ? fSimulator.StartSessionUrl(TKelvoSimEdition::CZ) : Api(call);
+        const auto result = fClient.Post(url, body, contentType);
+        EXPECT_EQ(result.status, 400);
+        EXPECT_EQ(result.Json()["Error"]["Identifier"], "BadRequest");
+        EXPECT_THAT(result.Json()["Error"]["Message"].get<std::string>(), HasSubstr(reason));
+    }
+    EXPECT_THAT(Log(), Not(HasSubstr(kPassword)));
+    for (const auto& request : fSimulator.Requests()) {
+        EXPECT_EQ(request.status, 400);
+        EXPECT_THAT(request.body, Not(HasSubstr(kPassword)));
+    }
+    EXPECT_THAT(Log(), HasSubstr(R"("Password":"************")"));
+    EXPECT_THAT(Log(), HasSubstr("bytes, not JSON>"));
+
+    // The known paths answer only their own method.
+    EXPECT_EQ(fClient.Get(Api("GetProducts")).status, 405);
+    EXPECT_EQ(fClient.Post(fSimulator.Origin() + "/files/VS-100/Setup.exe", "{}").status, 405);
+    EXPECT_EQ(fClient.Post(fSimulator.Origin() + "/api/test/GetProduct", GetProductsBody("dvorak", kPassword))
+                  .status,
+              404);
+}
+
+TEST_F(KelvoSimulatorTest, InjectsTheFaultsOfTheScenario) {
+    SetFaults(R"({
+        "StartSession": { "error": { "Identifier": "ServiceUnavailable", "Message": "Probíhá <b>údržba</b>." } },
+        "GetProducts": { "html": true, "times": 1 },
+        "PrepareProductDownload": { "status": 502 }
+    })");
+    const auto start = fClient.Post(fSimulator.StartSessionUrl(TKelvoSimEdition::CZ), StartSessionBody());
+    EXPECT_EQ(start.status, 200);
+    EXPECT_EQ(start.body,
+              R"({"Error":{"Identifier":"ServiceUnavailable","Message":"Probíhá <b>údržba</b>."}})");
+
+    const auto html = fClient.Post(Api("GetProducts"), GetProductsBody("dvorak", kPassword));
+    EXPECT_EQ(html.status, 200);
+    EXPECT_EQ(html.contentType, "text/html; charset=utf-8");
+    EXPECT_THAT(html.body, testing::StartsWith("<!DOCTYPE html>"));
+    // "times" used up: the next call is served normally.
+    EXPECT_TRUE(
+        fClient.Post(Api("GetProducts"), GetProductsBody("dvorak", kPassword)).Json().contains("Products"));
+
+    const auto gateway =
+        fClient.Post(Api("PrepareProductDownload"), PrepareBody("dvorak", kPassword, "VS-100"));
+    EXPECT_EQ(gateway.status, 502);
+    EXPECT_THAT(gateway.body, HasSubstr("502 Bad Gateway"));
+
+    // A product's own fault answers only for that product, here once.
+    SetFaults("{}");
+    EXPECT_EQ(PrepareReply("VM-101")["Error"]["Message"], "Předplatné skončilo.");
+    EXPECT_TRUE(PrepareReply("VM-101").contains("DownloadFiles"));
+
+    // An API path with a trailing slash is served where a client appends to it unchanged.
+    auto document = ordered_json::parse(kScenario);
+    document["apiPath"] = "/api/";
+    fSimulator.SetScenario(TKelvoScenario::FromJson(document));
+    EXPECT_EQ(
+        fClient.Post(fSimulator.ApiBaseUrl() + "/GetProducts", GetProductsBody("dvorak", kPassword)).status,
+        200);
+    EXPECT_EQ(fSimulator.Requests().back().path, "/api//GetProducts");
+
+    // A replaced reply is sent as it stands, for replies the client must refuse.
+    SetFaults(R"({ "StartSession": { "reply": { "ApiBaseUrl": "" } } })");
+    EXPECT_EQ(fClient.Post(fSimulator.StartSessionUrl(TKelvoSimEdition::SK), StartSessionBody("SK")).body,
+              R"({"ApiBaseUrl":""})");
+}
+
+TEST_F(KelvoSimulatorTest, TransfersFilesWithTheirOddities) {
+    const std::string files = fSimulator.Origin() + "/files/VM-101/";
+    const auto content = [](const std::string& name, std::size_t length) {
+        return KelvoSimContent(KelvoSimContentSeed(name), 0, length);
+    };
+
+    // Each hop of a redirect chain leads one step nearer to the file.
+    const auto firstHop = fClient.Get(fSimulator.Origin() + "/hop/2/files/VS-100/Data%201.cab");
+    EXPECT_EQ(firstHop.status, 302);
+    EXPECT_EQ(firstHop.location, fSimulator.Origin() + "/hop/1/files/VS-100/Data%201.cab");
+    EXPECT_EQ(fClient.Get(firstHop.location).location, fSimulator.Origin() + "/files/VS-100/Data%201.cab");
+
+    // A cut-off transfer announces the whole size and breaks after the given bytes.
+    const auto broken = fClient.Get(files + "broken.bin");
+    EXPECT_NE(broken.code, CURLE_OK);
+    EXPECT_EQ(broken.contentLength, 300000);
+    EXPECT_TRUE(broken.body == content("broken.bin", 100000)) << broken.body.size() << " bytes received";
+
+    const auto chunked = fClient.Get(files + "chunked.bin");
+    ASSERT_EQ(chunked.code, CURLE_OK) << chunked.error;
+    EXPECT_EQ(chunked.contentLength, std::nullopt);
+    EXPECT_TRUE(chunked.body == content("chunked.bin", 200000));
+
+    // A stall outlasts a client's patience.
+    const auto stalled = fClient.Get(files + "stalled.bin", THttpsOptions::WithLowSpeed(10000, 1));
+    EXPECT_EQ(stalled.code, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_TRUE(stalled.body == content("stalled.bin", 1000));
+
+    const auto gone = fClient.Get(files + "gone.bin");
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.contentType, "text/html; charset=utf-8");
+    EXPECT_EQ(fClient.Get(files + "unknown.bin").status, 404);
+    EXPECT_EQ(fClient.Get(fSimulator.Origin() + "/files/VS-999/Setup.exe").status, 404);
+}
+
+TEST_F(KelvoSimulatorTest, StopEndsATransferInProgress) {
+    std::atomic<std::size_t> received = 0;
+    auto download = std::async(std::launch::async, [&] {
+        return fClient.Get(fSimulator.Origin() + "/files/VM-101/slow.bin",
+                           THttpsOptions::Into([&](const char*, std::size_t length) { received += length; }));
+    });
+    while (received == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fSimulator.Stop();
+    const auto result = download.get();
+    EXPECT_NE(result.code, CURLE_OK);
+    EXPECT_LT(received, 1000000u);
+    EXPECT_FALSE(fSimulator.IsRunning());
+}
+
+TEST_F(KelvoSimulatorTest, StreamsLargeFilesThatAClientCanVerify) {
+    constexpr std::uint64_t size = 256ull * 1024 * 1024 + 3;
+    auto document = ordered_json::parse(kScenario);
+    document["companies"][1]["products"][0]["files"][0] = {{"name", "big.cab"}, {"size", size}, {"seed", 42}};
+    fSimulator.SetScenario(TKelvoScenario::FromJson(document));
+
+    std::uint64_t offset = 0;
+    bool same = true;
+    std::string expected;
+    const auto result = fClient.Get(fSimulator.Origin() + "/files/VK-200/big.cab",
+                                    THttpsOptions::Into([&](const char* data, std::size_t length) {
+                                        expected.resize(length);
+                                        FillKelvoSimContent(42, offset, expected.data(), length);
+                                        same = same && std::memcmp(data, expected.data(), length) == 0;
+                                        offset += length;
+                                    }));
+    ASSERT_EQ(result.code, CURLE_OK) << result.error;
+    EXPECT_EQ(offset, size);
+    EXPECT_TRUE(same);
+}
+
+} // namespace
