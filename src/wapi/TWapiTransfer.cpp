@@ -1,0 +1,813 @@
+#include "TWapiTransfer.h"
+
+#include "EPureException.h"
+#include "PureAssert.h"
+#include "PureFormat.h"
+#include "TPureCriticalSection.h"
+#include "TWapiCurlHandle.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+#include <QByteArrayList>
+
+#include <curl/curl.h>
+#include <openssl/bn.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Exception-like names of the failures that have no class of the program's own.
+const QString kCanceledName = u"ECallCanceled"_s;
+const QString kRedirectLimitName = u"ERedirectLimitExceeded"_s;
+const QString kLoadLibraryName = u"ELoadOpenSslError"_s;
+const QString kSslErrorName = u"EWapiSslError"_s;
+const QString kTimeoutName = u"EWapiTimeoutError"_s;
+const QString kSocketErrorName = u"EWapiSocketError"_s;
+const QString kGeneralErrorName = u"EWapiGeneralError"_s;
+
+// A body is reserved in one piece from its announced length, up to this much; a larger
+// announcement (or a false one) grows the buffer as bytes really arrive.
+constexpr qint64 kMaxReservation = qint64(1) << 30;
+
+// Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
+class ECurlSetupError : public EPureException {
+public:
+    ECurlSetupError(TWapiFailureKind kind, QString name, QString message)
+        : EPureException(std::move(message))
+        , fKind(kind)
+        , fName(std::move(name)) {}
+    TWapiFailureKind fKind;
+    QString fName;
+};
+
+void Require(CURLcode code, const char* option) {
+    if (code != CURLE_OK)
+        throw ECurlSetupError(fkGeneralError, kGeneralErrorName,
+                              FormatWithObjects(u"%s: %s", option, curl_easy_strerror(code)));
+}
+// Sets an option of the handle in scope; a refusal ends the exchange with a general error.
+#define WAPI_SET(option, value) Require(handle.Set(option, value), #option)
+
+TPureCriticalSection& AdditionalCaSection() {
+    static TPureCriticalSection section;
+    return section;
+}
+QString& AdditionalCaPath() {
+    static QString path;
+    return path;
+}
+
+// Every CR LF, CR and LF replaced by one space, then trimmed, so that a text is one log line.
+QString OneLine(QString text) {
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text.trimmed();
+}
+
+TWapiTransferFailure Failure(TWapiFailureKind kind, const QString& name, const QString& message,
+                             int errorNumber = 0) {
+    return TWapiTransferFailure{kind, name, OneLine(message), errorNumber};
+}
+
+bool IsBodyMethod(const QString& method) {
+    return method == u"POST" || method == u"PUT" || method == u"PATCH";
+}
+
+bool IsKnownMethod(const QString& method) {
+    static const QStringList methods = {u"GET"_s,  u"POST"_s,    u"PUT"_s,   u"DELETE"_s,
+                                        u"HEAD"_s, u"OPTIONS"_s, u"PATCH"_s, u"TRACE"_s};
+    return methods.contains(method);
+}
+
+// Scheme, host and port of a URL, as libcurl understands it; empty for a URL it rejects.
+struct TOrigin {
+    QString scheme;
+    QString host;
+    QString port;
+    bool operator==(const TOrigin&) const = default;
+};
+
+std::optional<TOrigin> OriginOf(const QString& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
+        return std::nullopt;
+    auto part = [&](CURLUPart which, unsigned flags) {
+        char* text = nullptr;
+        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK)
+            return QString();
+        QString result = QString::fromUtf8(text);
+        curl_free(text);
+        return result;
+    };
+    TOrigin origin{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0),
+                   part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+    // A bracketed IPv6 address is a host without its brackets for the proxy routing.
+    if (origin.host.startsWith(u'[') && origin.host.endsWith(u']'))
+        origin.host = origin.host.mid(1, origin.host.size() - 2);
+    if (origin.scheme.isEmpty() || origin.host.isEmpty())
+        return std::nullopt;
+    return origin;
+}
+
+// Header names and values cannot carry line breaks: a break would start a header of its own.
+QByteArray HeaderBytes(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\r', ' ');
+    bytes.replace('\n', ' ');
+    return bytes.trimmed();
+}
+
+// Credentials of Authorization and Proxy-Authorization lines shown as one asterisk per
+// character, the scheme kept, so that a trace of the wire holds no secret.
+QByteArray MaskedAuthorization(QByteArrayView block) {
+    QByteArray masked = block.toByteArray();
+    qsizetype lineStart = 0;
+    while (lineStart < masked.size()) {
+        qsizetype lineEnd = masked.indexOf('\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = masked.size();
+        const QByteArrayView line(masked.constData() + lineStart, lineEnd - lineStart);
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) {
+            const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+            if (name == "authorization" || name == "proxy-authorization") {
+                qsizetype position = lineStart + colon + 1;
+                auto skipSpaces = [&] {
+                    while (position < lineEnd && (masked[position] == ' ' || masked[position] == '\t'))
+                        ++position;
+                };
+                skipSpaces();
+                while (position < lineEnd && masked[position] != ' ' && masked[position] != '\t')
+                    ++position; // the scheme
+                skipSpaces();
+                for (; position < lineEnd; ++position)
+                    if (masked[position] != '\r')
+                        masked[position] = '*';
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+    return masked;
+}
+
+// The TLS status texts among libcurl's informational lines.
+bool IsTlsText(const QString& text) {
+    static const QStringList prefixes = {u"TLS"_s,          u"SSL"_s,
+                                         u"ALPN"_s,         u"CAfile"_s,
+                                         u"CApath"_s,       u"Server certificate"_s,
+                                         u"subject:"_s,     u"start date:"_s,
+                                         u"expire date:"_s, u"subjectAltName"_s,
+                                         u"issuer:"_s,      u"successfully set certificate"_s};
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const QString& prefix) { return text.startsWith(prefix); });
+}
+
+QString NameLine(const X509_NAME* name) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    if (!name || !bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return QString();
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QString::fromUtf8(data, size);
+}
+
+QString SerialText(const X509* certificate) {
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr), BN_free);
+    if (!number)
+        return QString();
+    char* hex = BN_bn2hex(number.get());
+    const QString text = QString::fromLatin1(hex);
+    OPENSSL_free(hex);
+    return text;
+}
+
+// "address#port" of the socket's own end, as libcurl names a connection's local end.
+QString LocalAddressOf(curl_socket_t socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto* ip4 = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &ip4->sin_addr, text, sizeof(text));
+        port = ntohs(ip4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* ip6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &ip6->sin6_addr, text, sizeof(text));
+        port = ntohs(ip6->sin6_port);
+    } else {
+        return QString();
+    }
+    return QString::fromLatin1(text) + u'#' + QString::number(port);
+}
+
+int ExchangeIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// The state of one run of Perform. libcurl's callbacks reach it through their user pointers;
+// none of them lets an exception cross libcurl: the first one is kept, the exchange is
+// aborted, and Perform raises it once the connection is closed.
+class TExchange final {
+public:
+    TExchange(const TWapiTransferRequest& request, const TWapiTransferSettings& settings)
+        : fRequest(request)
+        , fSettings(settings) {}
+
+    TWapiTransferResult Run();
+
+private:
+    TWapiTransferResult RunOnHandle(TWapiCurlHandle& handle);
+    void SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy);
+    void SetUpHop(TWapiCurlHandle& handle, const QString& method, bool sendBody, const QString& url);
+    QByteArrayList HeaderLines(bool proxyLoginUsed) const;
+    TWapiTransferResult ResponseOf(const QString& url, const QString& method, int status);
+    TWapiTransferFailure FailureOf(TWapiCurlHandle& handle, CURLcode code) const;
+
+    void Line(TPureLogLevel level, bool separate, const QString& line) const {
+        if (fSettings.onLine)
+            fSettings.onLine(level, separate, line);
+    }
+    template <class... Args>
+    requires(sizeof...(Args) > 0) void Line(TPureLogLevel level, bool separate, QStringView format,
+                                            const Args&... args) const {
+        if (fSettings.onLine)
+            fSettings.onLine(level, separate, FormatWithObjects(format, args...));
+    }
+    // Reports to the progress callback; true when it asks to cancel.
+    bool Report(TWapiDataFlow flow, qint64 total, qint64 soFar) {
+        if (fSettings.onProgress && fSettings.onProgress(flow, total, soFar))
+            fCanceled = true;
+        return fCanceled;
+    }
+    // Runs a callback's work; the first exception is kept for Perform and fails the callback.
+    template <class Work, class Result>
+    Result Guarded(Work work, Result failed) noexcept {
+        if (fPendingException)
+            return failed;
+        try {
+            return work();
+        } catch (...) {
+            fPendingException = std::current_exception();
+            return failed;
+        }
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* exchange);
+    static size_t OnWrite(char* data, size_t size, size_t count, void* exchange);
+    static size_t OnRead(char* buffer, size_t size, size_t count, void* exchange);
+    static int OnSeek(void* exchange, curl_off_t offset, int origin);
+    static int OnTransferInfo(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int OnPrerequest(void* exchange, char*, char*, int, int);
+    static int OnCloseSocket(void* exchange, curl_socket_t socket);
+    static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* exchange);
+    static CURLcode OnSslContext(CURL* handle, void* context, void* exchange);
+    static int OnVerify(int preverified, X509_STORE_CTX* store);
+
+    const TWapiTransferRequest& fRequest;
+    const TWapiTransferSettings& fSettings;
+    TWapiCurlHandle* fHandle = nullptr;
+    QString fAdditionalCaFile;
+    std::optional<TOrigin> fOrigin;
+    std::exception_ptr fPendingException;
+    bool fCanceled = false;
+    QString fConnectedAddress; // local address and port of the open connection
+    char fErrorBuffer[CURL_ERROR_SIZE] = {};
+
+    // Per hop.
+    const QByteArray* fBody = nullptr;
+    qint64 fSent = 0;
+    bool fSendingBegun = false;
+    bool fReceivingBegun = false;
+    qint64 fReceivingTotal = 0;
+    QString fStatusLine;
+    QList<TWapiHeaderField> fHeaders;
+    QByteArray fContent;
+};
+
+TWapiTransferResult TExchange::Run() {
+    PURE_ASSERT(IsKnownMethod(fRequest.method));
+    const TOpenSslBackend backend = fSettings.tlsBackend ? fSettings.tlsBackend() : TOpenSSL::Backend();
+    if (!backend.loaded)
+        return Failure(
+            fkLoadLibrary, kLoadLibraryName,
+            FormatWithObjects(u"Cannot load OpenSSL libraries (%s)", backend.failures.join(u", ")));
+    Line(llInfo, false, u"OpenSSL loaded (%s from \"%s\")", backend.cryptoLibraryName,
+         backend.cryptoLibraryPath);
+
+    fOrigin = OriginOf(fRequest.url);
+    if (!fOrigin)
+        return Failure(fkGeneralError, kGeneralErrorName,
+                       FormatWithObjects(u"Invalid URL: %s", fRequest.url));
+    fAdditionalCaFile = TWapiTransfer::AdditionalCaFile();
+
+    TWapiTransferResult result;
+    {
+        TWapiCurlHandle handle;
+        fHandle = &handle;
+        try {
+            result = RunOnHandle(handle);
+        } catch (const ECurlSetupError& error) {
+            result = Failure(error.fKind, error.fName, error.Message());
+        }
+        // The handle closes its connections here, and the socket callback still needs this state.
+    }
+    fHandle = nullptr;
+    if (fPendingException)
+        std::rethrow_exception(fPendingException);
+    return result;
+}
+
+TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
+    std::optional<TWapiProxyServer> proxy;
+    if (fSettings.chooseProxy)
+        proxy = fSettings.chooseProxy(fOrigin->scheme, fOrigin->host);
+    if (proxy) {
+        Line(llInfo, true, u"PROXY: Host=%s, Port=%d", proxy->host, proxy->port);
+        if (fSettings.proxyLogin)
+            Line(llInfo, false, u"PROXY: BasicAuthorization: UserName=%s", fSettings.proxyLogin->userName);
+    } else {
+        Line(llInfo, false, u"PROXY: not used"_s);
+    }
+    if (fRequest.authorization)
+        Line(llInfo, false, u"HTTP: BasicAuthorization: UserName=%s", fRequest.authorization->userName);
+    SetUp(handle, proxy);
+
+    QString method = fRequest.method;
+    bool sendBody = IsBodyMethod(method);
+    QString url = fRequest.url;
+    for (int redirects = 0;;) {
+        SetUpHop(handle, method, sendBody, url);
+        const CURLcode code = curl_easy_perform(handle.Get());
+        if (fPendingException)
+            return Failure(fkGeneralError, kGeneralErrorName, u"Callback failed"_s); // Run raises it
+        if (fCanceled)
+            return Failure(fkCanceled, kCanceledName, u"WapiWebCall canceled"_s);
+        if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
+            // A proxy that refuses the tunnel answers CONNECT with a status of its own.
+            const long tunnelStatus = handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
+            if (tunnelStatus >= 300 && !fStatusLine.isEmpty()) {
+                TWapiTransferResult response = ResponseOf(url, method, int(tunnelStatus));
+                std::get<TWapiTransferResponse>(response).fromProxyTunnel = true;
+                return response;
+            }
+            return FailureOf(handle, code);
+        }
+        // A body cut short (the partial-file code) is still the response that arrived; the
+        // content-length check of the caller judges it.
+        const int status = int(handle.Info<long>(CURLINFO_RESPONSE_CODE));
+        const char* location = handle.Info<char*>(CURLINFO_REDIRECT_URL);
+        if (status >= 300 && status <= 399 && status != 304 && location && *location) {
+            ++redirects;
+            const QString target = QString::fromUtf8(location);
+            Line(llInfo, true, u"HTTP: Redirect(%d) %s: %s", redirects, method, target);
+            if (redirects > TWapiTransfer::kMaxRedirects)
+                return Failure(
+                    fkRedirectLimitExceeded, kRedirectLimitName,
+                    FormatWithObjects(u"Max redirect count (%d) exceeded", TWapiTransfer::kMaxRedirects));
+            // See Other asks for the result with GET; HEAD stays HEAD so that no body is fetched.
+            if (status == 303 && method != u"HEAD") {
+                method = u"GET"_s;
+                sendBody = false;
+            }
+            url = target;
+            continue;
+        }
+        return ResponseOf(url, method, status);
+    }
+}
+
+void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy) {
+    WAPI_SET(CURLOPT_ERRORBUFFER, fErrorBuffer);
+    WAPI_SET(CURLOPT_NOSIGNAL, 1L);
+    // Nothing but HTTP and HTTPS, also where a redirect points: a location such as file:///
+    // must not be read.
+    WAPI_SET(CURLOPT_PROTOCOLS_STR, "http,https");
+    WAPI_SET(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    WAPI_SET(CURLOPT_FOLLOWLOCATION, 0L);
+    WAPI_SET(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)); // the reason phrase is HTTP/1.1's
+    WAPI_SET(CURLOPT_HTTP_CONTENT_DECODING, 0L);                 // the body stays as the server encoded it
+
+    // Only our routing decides: libcurl would otherwise take a proxy from the environment.
+    WAPI_SET(CURLOPT_NOPROXY, "");
+    if (proxy) {
+        QString host = proxy->host;
+        if (host.contains(u':') && !host.startsWith(u'['))
+            host = u'[' + host + u']';
+        WAPI_SET(CURLOPT_PROXY, (u"http://"_s + host).toUtf8().constData());
+        WAPI_SET(CURLOPT_PROXYPORT, long(proxy->port));
+        if (fSettings.proxyLogin) {
+            WAPI_SET(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            WAPI_SET(CURLOPT_PROXYUSERNAME, fSettings.proxyLogin->userName.toUtf8().constData());
+            WAPI_SET(CURLOPT_PROXYPASSWORD, fSettings.proxyLogin->password.toUtf8().constData());
+        }
+    } else {
+        WAPI_SET(CURLOPT_PROXY, "");
+    }
+    Require(handle.SetHeaders(HeaderLines(proxy && fSettings.proxyLogin)), "CURLOPT_HTTPHEADER");
+
+    WAPI_SET(CURLOPT_CONNECTTIMEOUT_MS, long(fSettings.timeouts.connect.count()));
+    WAPI_SET(CURLOPT_LOW_SPEED_LIMIT, fSettings.timeouts.lowSpeedLimit);
+    WAPI_SET(CURLOPT_LOW_SPEED_TIME, long(fSettings.timeouts.lowSpeedTime.count()));
+
+    WAPI_SET(CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    WAPI_SET(CURLOPT_SSL_VERIFYPEER, 1L);
+    WAPI_SET(CURLOPT_SSL_VERIFYHOST, 2L);
+    // A resumed TLS session skips the verification callback, and with it the certificate lines.
+    WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    if (handle.Set(CURLOPT_SSL_CTX_FUNCTION, &TExchange::OnSslContext) != CURLE_OK)
+        throw ECurlSetupError(fkLoadLibrary, kLoadLibraryName,
+                              u"Cannot load OpenSSL libraries (CURLOPT_SSL_CTX_FUNCTION)"_s);
+    WAPI_SET(CURLOPT_SSL_CTX_DATA, this);
+
+    WAPI_SET(CURLOPT_HEADERFUNCTION, &TExchange::OnHeader);
+    WAPI_SET(CURLOPT_HEADERDATA, this);
+    WAPI_SET(CURLOPT_WRITEFUNCTION, &TExchange::OnWrite);
+    WAPI_SET(CURLOPT_WRITEDATA, this);
+    WAPI_SET(CURLOPT_READFUNCTION, &TExchange::OnRead);
+    WAPI_SET(CURLOPT_READDATA, this);
+    WAPI_SET(CURLOPT_SEEKFUNCTION, &TExchange::OnSeek);
+    WAPI_SET(CURLOPT_SEEKDATA, this);
+    WAPI_SET(CURLOPT_NOPROGRESS, 0L);
+    WAPI_SET(CURLOPT_XFERINFOFUNCTION, &TExchange::OnTransferInfo);
+    WAPI_SET(CURLOPT_XFERINFODATA, this);
+    WAPI_SET(CURLOPT_PREREQFUNCTION, &TExchange::OnPrerequest);
+    WAPI_SET(CURLOPT_PREREQDATA, this);
+    WAPI_SET(CURLOPT_CLOSESOCKETFUNCTION, &TExchange::OnCloseSocket);
+    WAPI_SET(CURLOPT_CLOSESOCKETDATA, this);
+    if (fSettings.traceWire) {
+        WAPI_SET(CURLOPT_DEBUGFUNCTION, &TExchange::OnDebug);
+        WAPI_SET(CURLOPT_DEBUGDATA, this);
+        WAPI_SET(CURLOPT_VERBOSE, 1L);
+    }
+}
+
+void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool sendBody, const QString& url) {
+    WAPI_SET(CURLOPT_URL, url.toUtf8().constData());
+    WAPI_SET(CURLOPT_NOBODY, 0L);
+    WAPI_SET(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    if (method == u"HEAD") {
+        WAPI_SET(CURLOPT_NOBODY, 1L);
+    } else if (sendBody) {
+        WAPI_SET(CURLOPT_POST, 1L);
+        WAPI_SET(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(fRequest.content.size()));
+    } else {
+        WAPI_SET(CURLOPT_HTTPGET, 1L);
+    }
+    if (method != u"GET" && method != u"HEAD" && method != u"POST")
+        WAPI_SET(CURLOPT_CUSTOMREQUEST, method.toLatin1().constData());
+
+    // The request's own credentials go to its own origin only, never to where a redirect leads.
+    const bool authorize = fRequest.authorization && OriginOf(url) == fOrigin;
+    WAPI_SET(CURLOPT_HTTPAUTH, long(authorize ? CURLAUTH_BASIC : CURLAUTH_NONE));
+    WAPI_SET(CURLOPT_USERNAME, authorize ? fRequest.authorization->userName.toUtf8().constData() : nullptr);
+    WAPI_SET(CURLOPT_PASSWORD, authorize ? fRequest.authorization->password.toUtf8().constData() : nullptr);
+
+    fBody = sendBody ? &fRequest.content : nullptr;
+    fSent = 0;
+    fSendingBegun = false;
+    fReceivingBegun = false;
+    fReceivingTotal = 0;
+    fStatusLine.clear();
+    fHeaders.clear();
+    fContent.clear();
+    fErrorBuffer[0] = '\0';
+}
+
+// The request's User-Agent and Accept replace the client's own; headers the client sets
+// itself keep the client's values; every other header goes out unchanged.
+QByteArrayList TExchange::HeaderLines(bool proxyLoginUsed) const {
+    QStringList clientOwned = {u"host"_s, u"content-length"_s, u"connection"_s, u"transfer-encoding"_s};
+    if (fRequest.authorization)
+        clientOwned.append(u"authorization"_s);
+    if (proxyLoginUsed)
+        clientOwned.append(u"proxy-authorization"_s);
+    QByteArrayList lines;
+    bool hasAccept = false;
+    bool hasContentType = false;
+    bool hasExpect = false;
+    for (const TWapiHeaderField& field : fRequest.headers) {
+        const QByteArray name = HeaderBytes(field.name);
+        const QString lowerName = QString::fromUtf8(name).toLower();
+        if (name.isEmpty() || name.contains(':') || clientOwned.contains(lowerName))
+            continue;
+        hasAccept = hasAccept || lowerName == u"accept";
+        hasContentType = hasContentType || lowerName == u"content-type";
+        hasExpect = hasExpect || lowerName == u"expect";
+        const QByteArray value = HeaderBytes(field.value);
+        // "Name:" would remove a header of libcurl's; "Name;" sends it empty.
+        lines.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
+    }
+    // libcurl's defaults that the client would not send: its "Accept: */*", a form content
+    // type for bodies, and the 100-continue handshake.
+    if (!hasAccept)
+        lines.append("Accept:");
+    if (!hasContentType)
+        lines.append("Content-Type:");
+    if (!hasExpect)
+        lines.append("Expect:");
+    return lines;
+}
+
+TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& method, int status) {
+    if (status <= 0)
+        return Failure(fkGeneralError, kGeneralErrorName, u"The server sent no HTTP status"_s);
+    TWapiTransferResponse response;
+    response.statusCode = status;
+    response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
+    response.headers = std::move(fHeaders);
+    response.bytesReceived = fContent.size();
+    response.content = std::move(fContent);
+    bool isNumber = false;
+    const QString lengthText = response.HeaderValue(u"Content-Length").trimmed();
+    const qint64 length = lengthText.toLongLong(&isNumber);
+    if (isNumber && length >= 0)
+        response.contentLength = length;
+    response.contentEncoding = response.HeaderValue(u"Content-Encoding");
+    response.transferEncoding = response.HeaderValue(u"Transfer-Encoding");
+    response.contentType = response.HeaderValue(u"Content-Type");
+    response.url = url;
+    response.method = method;
+    fHeaders.clear();
+    fContent.clear();
+    return response;
+}
+
+TWapiTransferFailure TExchange::FailureOf(TWapiCurlHandle& handle, CURLcode code) const {
+    const QString message = QString::fromUtf8(*fErrorBuffer ? fErrorBuffer : curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return Failure(fkSslError, kSslErrorName, message);
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+        return Failure(fkLoadLibrary, kLoadLibraryName,
+                       FormatWithObjects(u"Cannot load OpenSSL libraries (%s)", message));
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure(fkTimeout, kTimeoutName, message);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: {
+        const int systemError = int(handle.Info<long>(CURLINFO_OS_ERRNO));
+        if (systemError == ETIMEDOUT)
+            return Failure(fkTimeout, kTimeoutName, message);
+        // The system's own text for its error number; libcurl's text where there is none.
+        return Failure(fkSocketError, kSocketErrorName,
+                       systemError ? QString::fromStdString(std::generic_category().message(systemError))
+                                   : message,
+                       systemError);
+    }
+    default:
+        return Failure(fkGeneralError, kGeneralErrorName, message);
+    }
+}
+
+size_t TExchange::OnHeader(char* data, size_t size, size_t count, void* exchange) {
+    auto* self = static_cast<TExchange*>(exchange);
+    const size_t length = size * count;
+    return self->Guarded(
+        [&]() -> size_t {
+            QByteArrayView line(data, qsizetype(length));
+            while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+                line.chop(1);
+            if (line.startsWith("HTTP/")) {
+                // A new status line: an interim 100, a proxy's tunnel answer or a redirect came before.
+                self->fStatusLine = QString::fromLatin1(line);
+                self->fHeaders.clear();
+            } else if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) {
+                if (!self->fHeaders.isEmpty())
+                    self->fHeaders.back().value += u' ' + QString::fromUtf8(line.trimmed());
+            } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+                self->fHeaders.append({QString::fromUtf8(line.first(colon).trimmed()),
+                                       QString::fromUtf8(line.sliced(colon + 1).trimmed())});
+            }
+            return length;
+        },
+        size_t(0));
+}
+
+size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange) {
+    auto* self = static_cast<TExchange*>(exchange);
+    const size_t length = size * count;
+    return self->Guarded(
+        [&]() -> size_t {
+            if (!self->fReceivingBegun) {
+                self->fReceivingBegun = true;
+                const curl_off_t announced =
+                    self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+                self->fReceivingTotal = announced > 0 ? announced : 0;
+                // One allocation for the announced body instead of repeated doubling.
+                if (self->fReceivingTotal > 0)
+                    self->fContent.reserve(qsizetype(std::min(self->fReceivingTotal, kMaxReservation)));
+                if (self->Report(dfReceiving, self->fReceivingTotal, 0))
+                    return 0;
+            }
+            self->fContent.append(data, qsizetype(length));
+            if (self->Report(dfReceiving, self->fReceivingTotal, self->fContent.size()))
+                return 0;
+            return length;
+        },
+        size_t(0));
+}
+
+size_t TExchange::OnRead(char* buffer, size_t size, size_t count, void* exchange) {
+    auto* self = static_cast<TExchange*>(exchange);
+    return self->Guarded(
+        [&]() -> size_t {
+            if (!self->fBody)
+                return 0;
+            const qint64 total = self->fBody->size();
+            if (!self->fSendingBegun) {
+                self->fSendingBegun = true;
+                if (self->Report(dfSending, total, 0))
+                    return CURL_READFUNC_ABORT;
+            }
+            const qint64 length = std::min<qint64>(total - self->fSent, qint64(size * count));
+            if (length <= 0)
+                return 0;
+            std::memcpy(buffer, self->fBody->constData() + self->fSent, size_t(length));
+            self->fSent += length;
+            if (self->Report(dfSending, total, self->fSent))
+                return CURL_READFUNC_ABORT;
+            return size_t(length);
+        },
+        size_t(CURL_READFUNC_ABORT));
+}
+
+// libcurl rewinds the body when it has to send it again, as after a connection it could not reuse.
+int TExchange::OnSeek(void* exchange, curl_off_t offset, int origin) {
+    auto* self = static_cast<TExchange*>(exchange);
+    if (!self->fBody || origin != SEEK_SET || offset < 0 || offset > self->fBody->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    self->fSent = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+// Ends an exchange whose callback failed where the failing callback could not stop libcurl.
+int TExchange::OnTransferInfo(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<TExchange*>(exchange);
+    return self->fPendingException || self->fCanceled ? 1 : 0;
+}
+
+// Called once a connection is ready for a request, new or reused; only a new one is announced.
+// A connection is known by its local address, which the socket callback can ask the system for.
+int TExchange::OnPrerequest(void* exchange, char*, char* localAddress, int, int localPort) {
+    auto* self = static_cast<TExchange*>(exchange);
+    return self->Guarded(
+        [&] {
+            const QString local = QString::fromLatin1(localAddress) + u'#' + QString::number(localPort);
+            if (local != self->fConnectedAddress) {
+                self->fConnectedAddress = local;
+                self->Line(llProgress, false, u"HTTP: Connect"_s);
+            }
+            return int(CURL_PREREQFUNC_OK);
+        },
+        int(CURL_PREREQFUNC_ABORT));
+}
+
+int TExchange::OnCloseSocket(void* exchange, curl_socket_t socket) {
+    auto* self = static_cast<TExchange*>(exchange);
+    const bool connected =
+        !self->fConnectedAddress.isEmpty() && LocalAddressOf(socket) == self->fConnectedAddress;
+    const int result = ::close(socket);
+    if (connected) {
+        self->fConnectedAddress.clear();
+        // Logged even after a callback failed: the connection did close.
+        try {
+            self->Line(llProgress, false, u"HTTP: Disconnect"_s);
+        } catch (...) {
+            if (!self->fPendingException)
+                self->fPendingException = std::current_exception();
+        }
+    }
+    return result;
+}
+
+int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* exchange) {
+    auto* self = static_cast<TExchange*>(exchange);
+    return self->Guarded(
+        [&] {
+            const QByteArrayView bytes(data, qsizetype(size));
+            switch (type) {
+            case CURLINFO_TEXT: {
+                const QString text = OneLine(QString::fromUtf8(bytes));
+                if (!text.isEmpty())
+                    self->Line(llProgress, false, IsTlsText(text) ? u"SSL: %s" : u"HTTP: %s", text);
+                break;
+            }
+            case CURLINFO_HEADER_OUT:
+                if (self->fSettings.onData)
+                    self->fSettings.onData(dfSending, MaskedAuthorization(bytes));
+                break;
+            case CURLINFO_DATA_OUT:
+                if (self->fSettings.onData)
+                    self->fSettings.onData(dfSending, bytes);
+                break;
+            case CURLINFO_HEADER_IN:
+            case CURLINFO_DATA_IN:
+                if (self->fSettings.onData)
+                    self->fSettings.onData(dfReceiving, bytes);
+                break;
+            default: // the encrypted bytes of TLS
+                break;
+            }
+            return 0;
+        },
+        0);
+}
+
+CURLcode TExchange::OnSslContext(CURL*, void* context, void* exchange) {
+    auto* self = static_cast<TExchange*>(exchange);
+    auto* sslContext = static_cast<SSL_CTX*>(context);
+    if (!self->fAdditionalCaFile.isEmpty()) {
+        X509_STORE* store = SSL_CTX_get_cert_store(sslContext);
+        if (!store || X509_STORE_load_file(store, self->fAdditionalCaFile.toLocal8Bit().constData()) != 1)
+            return CURLE_SSL_CACERT_BADFILE;
+    }
+    if (SSL_CTX_set_ex_data(sslContext, ExchangeIndex(), self) != 1)
+        return CURLE_OUT_OF_MEMORY;
+    // Keeps libcurl's verification mode; the callback only reports what it is shown.
+    SSL_CTX_set_verify(sslContext, SSL_CTX_get_verify_mode(sslContext), &TExchange::OnVerify);
+    return CURLE_OK;
+}
+
+int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self =
+        ssl ? static_cast<TExchange*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ExchangeIndex())) : nullptr;
+    const X509* certificate = X509_STORE_CTX_get_current_cert(store);
+    if (!self || !certificate)
+        return preverified;
+    return self->Guarded(
+        [&] {
+            self->Line(llInfo, false,
+                       u"SSL: VerifyPeer: Certificate: Subject=\"%s\", Issuer=\"%s\", Serial=%s",
+                       NameLine(X509_get_subject_name(certificate)),
+                       NameLine(X509_get_issuer_name(certificate)), SerialText(certificate));
+            return preverified;
+        },
+        0);
+}
+
+} // namespace
+
+QString DataFlowName(TWapiDataFlow flow) {
+    return flow == dfSending ? u"Sending"_s : u"Receiving"_s;
+}
+
+QString TWapiTransferResponse::HeaderValue(QStringView name) const {
+    for (const TWapiHeaderField& field : headers)
+        if (name.compare(field.name, Qt::CaseInsensitive) == 0)
+            return field.value;
+    return QString();
+}
+
+TWapiTransfer::TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings settings)
+    : fRequest(std::move(request))
+    , fSettings(std::move(settings)) {}
+
+TWapiTransferResult TWapiTransfer::Perform() {
+    TExchange exchange(fRequest, fSettings);
+    return exchange.Run();
+}
+
+void TWapiTransfer::SetAdditionalCaFile(const QString& filePath) {
+    TPureSectionLock lock(AdditionalCaSection());
+    AdditionalCaPath() = filePath;
+}
+
+QString TWapiTransfer::AdditionalCaFile() {
+    TPureSectionLock lock(AdditionalCaSection());
+    return AdditionalCaPath();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <QStringView>
+#include <QtGlobal>
+
+struct TWapiTransferResponse;
+
+// How a web call classifies a response that arrived, first match winning: 200 to 299 are
+// successes unless the content-length check finds a mismatch, 401 and 407 are authorization
+// errors of the server and of the proxy, and every other status (a 3xx that was not followed
+// too) is an HTTP error. A proxy's refusal of the tunnel to an https server is its own answer,
+// never the server's: there a 401 (which some proxies send for a wrong proxy login) is the
+// proxy's authorization error as well.
+enum TWapiStatusClass {
+    scSuccess,
+    scContentLengthMismatch,
+    scHttpAuthorizationError,
+    scProxyAuthorizationError,
+    scHttpError
+};
+
+[[nodiscard]] TWapiStatusClass WapiClassifyStatus(int statusCode, bool contentLengthMismatch,
+                                                  bool fromProxyTunnel = false);
+// The class of a response of the transfer engine to a request with the given method, its
+// content length checked.
+[[nodiscard]] TWapiStatusClass WapiClassifyResponse(QStringView method,
+                                                    const TWapiTransferResponse& response);
+
+// Whether the body is shorter or longer than announced. Only a plain, complete representation
+// is compared: a mismatch needs all of an announced length, a different number of bytes, a
+// method other than HEAD, a status of 200 to 203, no content encoding other than "identity",
+// and neither a chunked transfer encoding nor a multipart/byteranges content type.
+[[nodiscard]] bool WapiContentLengthMismatch(bool isHeadRequest, int statusCode,
+                                             std::optional<qint64> announcedLength, qint64 receivedLength,
+                                             QStringView contentEncoding, QStringView transferEncoding,
+                                             QStringView contentType);
+// The same for a response of the transfer engine to a request with the given method.
+[[nodiscard]] bool WapiContentLengthMismatch(QStringView method, const TWapiTransferResponse& response);

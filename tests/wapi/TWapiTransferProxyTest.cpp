@@ -1,0 +1,115 @@
+#include "../support/QtPrinters.h"
+#include "TTestProxy.h"
+#include "WapiClassification.h"
+#include "WapiTestSupport.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TWapiTransferRequest Get(const QString& url) {
+    return TWapiTransferRequest{u"GET"_s, url, {}, {}, std::nullopt};
+}
+
+// The exchange routes over plain HTTP and HTTPS, reached through a real tinyproxy.
+class WapiProxy : public TSecureServerTest {
+protected:
+    static void SetUpTestSuite() {
+        TSecureServerTest::SetUpTestSuite();
+        fPlainSeen = new TSeenRequests;
+        fPlain = new TTestHttpServer();
+        AddExchangeRoutes(fPlain->Routes(), *fPlainSeen);
+        fPlain->Start();
+    }
+    static void TearDownTestSuite() {
+        delete fPlain;
+        delete fPlainSeen;
+        TSecureServerTest::TearDownTestSuite();
+    }
+
+    static TTestProxy::TOptions WithLogin(const QString& password = u"secret"_s) {
+        return {TTestProxy::TLogin{u"user"_s, password}, {fServer->Port()}};
+    }
+    // Settings that route through the proxy and record what the routing was asked.
+    TWapiTransferSettings Through(const TTestProxy& proxy, std::optional<TWapiCredentials> login = {}) {
+        TWapiTransferSettings settings;
+        settings.chooseProxy = [this, port = proxy.Port()](const QString& protocol, const QString& host) {
+            fAsked.append(protocol + u' ' + host);
+            return std::optional<TWapiProxyServer>(TWapiProxyServer{u"127.0.0.1"_s, port});
+        };
+        settings.proxyLogin = std::move(login);
+        return settings;
+    }
+
+    static TTestHttpServer* fPlain;
+    static TSeenRequests* fPlainSeen;
+    QStringList fAsked;
+};
+
+TTestHttpServer* WapiProxy::fPlain = nullptr;
+TSeenRequests* WapiProxy::fPlainSeen = nullptr;
+
+} // namespace
+
+TEST_F(WapiProxy, PlainHttpGoesThroughTheChosenProxy) {
+    const TTestProxy proxy({});
+    const TWapiRun run = RunTransfer(Get(fPlain->Url(u"/hello"_s)), Through(proxy));
+    EXPECT_EQ(run.Response().content, "Hello, Tandrel");
+    EXPECT_EQ(fAsked, QStringList{u"http 127.0.0.1"_s});
+    EXPECT_NE(fPlainSeen->Last().Header("Via").find("tinyproxy"), std::string::npos);
+    const qsizetype proxyLine = run.LineIndex(u"PROXY: Host=127.0.0.1, Port=%1"_s.arg(proxy.Port()));
+    ASSERT_GE(proxyLine, 0);
+    EXPECT_TRUE(run.lines[proxyLine].separate);
+    EXPECT_EQ(run.lines[proxyLine].level, llInfo);
+    EXPECT_FALSE(run.HasLine(u"PROXY: BasicAuthorization"_s));
+}
+
+TEST_F(WapiProxy, HttpsTunnelsWithTheProxyLoginAndRedirectsKeepTheProxy) {
+    const TTestProxy proxy(WithLogin());
+    const TWapiRun run = RunTransfer(Get(fServer->Url(u"/redirect/2"_s)),
+                                     Through(proxy, TWapiCredentials{u"user"_s, u"secret"_s}));
+    EXPECT_EQ(run.Response().content, "arrived");
+    EXPECT_EQ(fAsked, QStringList{u"https 127.0.0.1"_s});
+    EXPECT_TRUE(run.HasLine(u"PROXY: BasicAuthorization: UserName=user"_s));
+    EXPECT_TRUE(run.sent.startsWith(QByteArray("CONNECT 127.0.0.1:" + QByteArray::number(fServer->Port()))));
+    EXPECT_TRUE(run.sent.contains(QByteArray("Proxy-Authorization: Basic " + QByteArray(16, '*') + "\r\n")));
+    EXPECT_FALSE(run.sent.contains("dXNlcjpzZWNyZXQ="));
+    EXPECT_FALSE(fSeen->Last().Has("Proxy-Authorization")); // the login is for the proxy only
+}
+
+// A missing login is refused with 407. A wrong one is refused by this tinyproxy with 401 and a
+// server's challenge (fixed in later tinyproxy versions); refusing the tunnel to an https
+// server, that can only be the proxy's answer.
+TEST_F(WapiProxy, ARefusedLoginIsAProxyAuthorizationResponse) {
+    const TTestProxy proxy(WithLogin());
+    struct Case {
+        bool secure;
+        std::optional<TWapiCredentials> login;
+        int status;
+        TWapiStatusClass expected;
+    };
+    const TWapiCredentials wrong{u"user"_s, u"wrong"_s};
+    for (const Case& c : {Case{false, std::nullopt, 407, scProxyAuthorizationError},
+                          Case{true, std::nullopt, 407, scProxyAuthorizationError},
+                          Case{true, wrong, 401, scProxyAuthorizationError},
+                          Case{false, wrong, 401, scHttpAuthorizationError}}) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.secure ? "https" : "http") << (c.login ? " wrong login" : " no login"));
+        const QString url = (c.secure ? fServer : fPlain)->Url(u"/hello"_s);
+        const TWapiRun run = RunTransfer(Get(url), Through(proxy, c.login));
+        const TWapiTransferResponse& response = run.Response();
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_EQ(response.fromProxyTunnel, c.secure);
+        EXPECT_EQ(WapiClassifyResponse(u"GET", response), c.expected);
+    }
+}
+
+TEST_F(WapiProxy, ALoginWithoutAChosenProxyIsNotUsed) {
+    TWapiTransferSettings settings;
+    settings.proxyLogin = TWapiCredentials{u"user"_s, u"secret"_s};
+    const TWapiRun run = RunTransfer(Get(fPlain->Url(u"/hello"_s)), settings);
+    EXPECT_EQ(run.Response().statusCode, 200);
+    EXPECT_TRUE(run.HasLine(u"PROXY: not used"_s));
+    EXPECT_FALSE(run.HasLine(u"PROXY: BasicAuthorization"_s));
+    EXPECT_FALSE(fPlainSeen->Last().Has("Proxy-Authorization"));
+}
