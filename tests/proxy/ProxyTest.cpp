@@ -1,0 +1,211 @@
+#include "Proxy.h"
+
+#include "../support/QtPrinters.h"
+#include "EPureException.h"
+#include "TProxyConfig.h"
+#include "TProxyCustomRouting.h"
+#include "TProxyDirectRouting.h"
+#include "TProxySystemRouting.h"
+#include "TPureLog.h"
+#include "TPureLogFileWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString ServerText(const YProxyServer& server) {
+    return server ? server->Host() + u':' + QString::number(server->Port()) : u"direct"_s;
+}
+
+QString Choose(const QString& proxies, const QString& bypass, const QString& protocol, const QString& host) {
+    auto routing = PureNew<TProxySystemRouting>();
+    return ServerText(routing->ServerFromDefinitions({u"test"_s, proxies, bypass}, protocol, host));
+}
+
+// Sets proxy variables for one test and removes them afterwards.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const char* name : kNames)
+            qunsetenv(name);
+        for (const auto& [name, value] : values)
+            qputenv(name, value);
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : kNames)
+            qunsetenv(name);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
+                                             "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+};
+
+} // namespace
+
+TEST(TProxySystemRouting, ChoosesFromTheDefinitions) {
+    const struct {
+        const char16_t* proxies;
+        const char16_t* bypass;
+        const char16_t* protocol;
+        const char16_t* host;
+        const char16_t* expected;
+    } cases[] = {
+        {u"proxy1:8080", u"", u"https", u"kelvo.example", u"proxy1:8080"},
+        {u"proxy1:8080", u"", u"ftp", u"kelvo.example", u"proxy1:8080"},
+        {u"http=a:80 https=b:443", u"", u"HTTPS", u"kelvo.example", u"b:443"},
+        {u"http=a:80 https=b:443", u"", u"ftp", u"kelvo.example", u"direct"},
+        {u"https=b:443", u"", u"http", u"kelvo.example", u"direct"},
+        {u"http://a:3128", u"", u"http", u"kelvo.example", u"a:3128"},
+        {u"a a:80:90 :80 a:x", u"", u"https", u"kelvo.example", u"direct"},
+        {u"HTTP://a:3128", u"", u"https", u"kelvo.example", u"direct"}, // only the lower-case prefix goes
+        {u"a:1 b:2", u"", u"https", u"kelvo.example", u"b:2"},
+        {u"https=a:1 HTTPS=b:2", u"", u"https", u"kelvo.example", u"b:2"},
+        {u"x=y=z:1 c:3", u"", u"https", u"kelvo.example", u"c:3"},
+        {u"p:99999", u"", u"https", u"kelvo.example", u"p:99999"},
+        {u"p:8080", u"*.local <local>", u"https", u"srv.LOCAL", u"direct"},
+        {u"p:8080", u"*.local <local>", u"https", u"srv.com", u"p:8080"},
+        {u"p:8080", u"srv?.corp", u"https", u"srv1.corp", u"direct"},
+        {u"p:8080", u"srv[0-4].corp", u"https", u"srv5.corp", u"p:8080"},
+        {u"p:8080", u"srv[!0-4].corp", u"https", u"srv5.corp", u"direct"},
+        {u"", u"", u"https", u"kelvo.example", u"direct"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Choose(QString::fromUtf16(c.proxies), QString::fromUtf16(c.bypass),
+                         QString::fromUtf16(c.protocol), QString::fromUtf16(c.host)),
+                  QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.proxies).toStdString() << " / "
+            << QString::fromUtf16(c.host).toStdString();
+    }
+}
+
+TEST(TProxySystemRouting, TurnsTheEnvironmentIntoDefinitions) {
+    const struct {
+        const char16_t* httpsProxy;
+        const char16_t* httpProxy;
+        const char16_t* allProxy;
+        const char16_t* noProxy;
+        const char16_t* proxies;
+        const char16_t* bypass;
+    } cases[] = {
+        {u"http://user:secret@b:443/", u"a:80", u"", u"", u"https=b:443 http=a:80", u""},
+        {u"", u"", u"http://proxy", u"", u"proxy:1080", u""},
+        {u"socks5://s:1080", u"", u"", u"", u"", u""},
+        {u"", u"http://a:3128", u"", u".corp.example, localhost:8080,10.0.0.0/8, *.lan,*", u"http=a:3128",
+         u"corp.example *.corp.example localhost *.localhost lan *.lan *"},
+    };
+    for (const auto& c : cases) {
+        const auto definitions = TProxySystemRouting::DefinitionsFromEnvironment(
+            QString::fromUtf16(c.httpsProxy), QString::fromUtf16(c.httpProxy), QString::fromUtf16(c.allProxy),
+            QString::fromUtf16(c.noProxy));
+        EXPECT_EQ(definitions.proxies, QString::fromUtf16(c.proxies));
+        EXPECT_EQ(definitions.bypass, QString::fromUtf16(c.bypass));
+    }
+}
+
+TEST(TProxySystemRouting, ReadsTheSessionEnvironmentOnEveryCall) {
+    auto routing = PureNew<TProxySystemRouting>();
+    {
+        ProxyEnvironment environment{{"HTTPS_PROXY", "http://b:443"}, {"no_proxy", "internal.example"}};
+        EXPECT_EQ(ServerText(routing->ServerForConnectTo(u"https"_s, u"kelvo.example"_s)), u"b:443"_s);
+        EXPECT_EQ(ServerText(routing->ServerForConnectTo(u"https"_s, u"api.internal.example"_s)),
+                  u"direct"_s);
+        EXPECT_EQ(ServerText(routing->ServerForConnectTo(u"http"_s, u"kelvo.example"_s)), u"direct"_s);
+    }
+    {
+        // Lower case wins over upper case, as in other programs of the session.
+        ProxyEnvironment environment{{"https_proxy", "lower:1"}, {"HTTPS_PROXY", "upper:2"}};
+        EXPECT_EQ(ServerText(routing->ServerForConnectTo(u"https"_s, u"kelvo.example"_s)), u"lower:1"_s);
+    }
+}
+
+TEST(TProxySystemRouting, TurnsGnomeSettingsIntoDefinitions) {
+    const auto manual = TProxySystemRouting::DefinitionsFromGnome(
+        u"'manual'"_s, u"'secure.proxy'"_s, u"3129"_s, u"'plain.proxy'"_s, u"3128"_s,
+        u"['localhost', '127.0.0.0/8', '*.corp']"_s);
+    EXPECT_EQ(manual.proxies, u"https=secure.proxy:3129 http=plain.proxy:3128"_s);
+    EXPECT_EQ(manual.bypass, u"localhost *.localhost corp *.corp"_s);
+    EXPECT_EQ(TProxySystemRouting::DefinitionsFromGnome(u"'none'"_s, u"'a'"_s, u"1"_s, {}, {}, {}).proxies,
+              QString());
+    EXPECT_EQ(TProxySystemRouting::DefinitionsFromGnome(u"'manual'"_s, u"''"_s, u"0"_s, {}, {}, {}).proxies,
+              QString());
+}
+
+TEST(TProxySystemRouting, LogsEachStepWithoutLogins) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"Tandrel.log"_s);
+    ProxyLog().SetWriter(PureNew<TPureLogFileWriter>(path, 0));
+    ProxyLog().SetLevel(llProgress);
+    {
+        ProxyEnvironment environment{{"https_proxy", "http://user:secret@b:443"}};
+        (void)PureNew<TProxySystemRouting>()->ServerForConnectTo(u"https"_s, u"kelvo.example"_s);
+    }
+    ProxyLog().SetWriter(nullptr);
+    ProxyLog().SetLevel(llInfo);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    for (const QString& line :
+         {u"TProxySystemRouting: System proxy settings from environment"_s,
+          u"TProxySystemRouting: ProxyDefinitions=\"https=b:443\""_s,
+          u"TProxySystemRouting: BypassDefinitions=\"\""_s, u"TProxySystemRouting: DefaultServer=nil"_s,
+          u"TProxySystemRouting: BypassMasks=nil"_s, u"I "_s,
+          u"TProxySystemRouting: ServerForConnectTo(aProtocol:\"https\", aHost:\"kelvo.example\") -> "
+          u"<TProxyServer: Host=\"b\", Port=443>"_s})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    EXPECT_TRUE(log.startsWith(u"# "_s)) << "a separator comes first";
+    EXPECT_FALSE(log.contains(u"secret"_s));
+}
+
+TEST(TProxyRoutings, DirectAndCustom) {
+    auto direct = PureNew<TProxyDirectRouting>();
+    EXPECT_FALSE(direct->ServerForConnectTo(u"https"_s, u"kelvo.example"_s));
+    EXPECT_EQ(direct->Info(), u"<TProxyDirectRouting>"_s);
+    EXPECT_EQ(PureNew<TProxySystemRouting>()->Info(), u"<TProxySystemRouting>"_s);
+
+    auto custom = PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128);
+    EXPECT_EQ(ServerText(custom->ServerForConnectTo(u"ftp"_s, u"any.host"_s)), u"proxy.corp:3128"_s);
+    EXPECT_EQ(custom->Info(), u"<TProxyCustomRouting: Host=\"proxy.corp\", Port=3128>"_s);
+    EXPECT_EQ(CopyOf(YProxyRouting(custom)).get(), custom.get());
+    EXPECT_THROW((void)PureNew<TProxyCustomRouting>(QString(), 1), EPureAssertionFailed);
+    EXPECT_THROW((void)PureNew<TProxyServer>(QString(), 1), EPureAssertionFailed);
+}
+
+TEST(TProxyConfig, CopiesAreIndependentAndHideThePassword) {
+    auto login = PureNew<TProxyAuthorization>(u"user"_s, u"abc"_s);
+    EXPECT_EQ(login->Info(), u"<TProxyAuthorization: UserName=\"user\", Password=\"***\">"_s);
+    EXPECT_EQ(PureNew<TProxyAuthorization>(u"user"_s, QString())->Info(),
+              u"<TProxyAuthorization: UserName=\"user\", Password=\"\">"_s);
+
+    auto config = PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), login);
+    EXPECT_EQ(config->Info(),
+              u"<TProxyConfig: Routing=<TProxyDirectRouting>, Authorization=" + login->Info() + u">");
+    YProxyConfig copy = CopyOf(config);
+    copy->SetAuthorization(nullptr);
+    copy->SetRouting(PureNew<TProxySystemRouting>());
+    EXPECT_EQ(config->Authorization().get(), login.get());
+    EXPECT_TRUE(config->Routing()->Supporting<TProxyDirectRouting>());
+    EXPECT_EQ(copy->Info(), u"<TProxyConfig: Routing=<TProxySystemRouting>, Authorization=nil>"_s);
+
+    EXPECT_TRUE(PureNew<TProxyConfig>()->Routing()->Supporting<TProxySystemRouting>());
+    EXPECT_THROW(config->SetRouting(nullptr), EPureAssertionFailed);
+    EXPECT_THROW((void)PureNew<TProxyConfig>(nullptr, nullptr), EPureAssertionFailed);
+}
+
+TEST(ProxyValidation, HostsAndPorts) {
+    for (const QString& valid :
+         {u"10.0.0.1"_s, u"my-proxy.corp"_s, u"proxy"_s, u"010.000.000.001"_s, u"a.b2"_s})
+        EXPECT_TRUE(IsValidProxyHost(valid)) << valid.toStdString();
+    for (const QString& invalid : {u"256.1.1.1"_s, u"-proxy"_s, u"proxy-"_s, u"proxy.corp."_s,
+                                   u"http://proxy"_s, u""_s, u"proxy.2corp"_s, u"prox y"_s, u"příklad.cz"_s})
+        EXPECT_FALSE(IsValidProxyHost(invalid)) << invalid.toStdString();
+    EXPECT_FALSE(IsValidProxyPort(0));
+    EXPECT_TRUE(IsValidProxyPort(1));
+    EXPECT_TRUE(IsValidProxyPort(65535));
+    EXPECT_FALSE(IsValidProxyPort(65536));
+}
