@@ -23,6 +23,19 @@ if(TANDREL_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+if(TANDREL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TANDREL_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    if(TANDREL_TSAN)
+        message(FATAL_ERROR "TANDREL_FUZZ and TANDREL_TSAN cannot be combined")
+    endif()
+    # Every library gets the fuzzer's coverage instrumentation, so that the fuzzer is guided by
+    # the code under test and not only by its entry point; the fuzz targets add the fuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 
 # tandrel_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
 # each test case registered with CTest. GUI tests run on the offscreen platform.

@@ -13,7 +13,8 @@ class TPureObject;
 template <class T>
 class TRef final {
 public:
-    TRef() noexcept = default;
+    // User-provided, so that a const handle member may be left null (clang requires it).
+    constexpr TRef() noexcept {}
     TRef(std::nullptr_t) noexcept {}
     explicit TRef(T* object) noexcept
         : fObject(object) {

@@ -319,8 +319,8 @@ TEST(TPureClosureTask, ShowsItsNameOrItsIdentityIdentifier) {
     EXPECT_EQ(unnamed->Info(), unnamed->IdentityIdentifier());
     EXPECT_EQ(PureNew<TPureAsyncExecutorCallback>(named)->Info(), u"RemovePreviousFrame"_s);
 
-    EXPECT_THROW(PureNew<TPureClosureTask>(u"x"_s, nullptr), EPureAssertionFailed);
-    EXPECT_THROW(PureNew<TPureAsyncExecutorCallback>(nullptr), EPureAssertionFailed);
+    EXPECT_THROW((void)PureNew<TPureClosureTask>(u"x"_s, nullptr), EPureAssertionFailed);
+    EXPECT_THROW((void)PureNew<TPureAsyncExecutorCallback>(nullptr), EPureAssertionFailed);
 }
 
 namespace {

@@ -144,8 +144,9 @@ TEST(TPureDataBase64, MalformedTextRaisesTheExactMessageAndLeavesTheBufferEmpty)
         {u"YWJjZ="_s, count},      {u"YWJ=="_s, count},   {u"="_s, count},
     };
     for (const auto& [text, message] : cases) {
+        const QString& input = text; // clang 14 cannot capture a structured binding
         auto data = DataFromBytes("old");
-        EXPECT_EQ(MessageOf<EPureConversionError>([&] { data->DecodeFromBase64(text); }), message)
+        EXPECT_EQ(MessageOf<EPureConversionError>([&] { data->DecodeFromBase64(input); }), message)
             << text.toStdString();
         EXPECT_TRUE(data->IsEmpty());
     }

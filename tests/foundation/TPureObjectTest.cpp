@@ -134,7 +134,7 @@ TEST(TPureObject, ReferenceTakenInDestructorIsReported) {
 
 TEST(TPureObject, ReferenceKeptByFailingConstructorIsReported) {
     RecordingHandler handler;
-    EXPECT_THROW(PureNew<TThrowingConstructor>(), std::runtime_error);
+    EXPECT_THROW((void)PureNew<TThrowingConstructor>(), std::runtime_error);
     ASSERT_EQ(handler.Texts().size(), 1u);
     EXPECT_THAT(handler.Texts()[0].toStdString(),
                 HasSubstr("Remaining 1 references after destroying of object"));

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QChar>
+#include <QStringView>
+
+// Installation files are often carried to other computers, so their names follow the rules of
+// the strictest common file system: no control characters and none of " * / : < > ? \ |.
+[[nodiscard]] bool IsForbiddenFileNameChar(QChar c) noexcept;
+
+// A name that can be joined to a folder path and stays a file inside that folder: not empty,
+// not "." or "..", and without forbidden characters (so without "/").
+[[nodiscard]] bool IsUsableFileName(QStringView name) noexcept;

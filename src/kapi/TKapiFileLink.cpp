@@ -1,0 +1,64 @@
+#include "TKapiFileLink.h"
+
+#include "KapiExceptions.h"
+#include "KapiFileNames.h"
+#include "Pure.h"
+
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The last path segment exactly as written. The name is deliberately not percent-decoded:
+// decoding could turn "%2F" into a folder separator or "%00" into a string end. QUrl only
+// decides whether the text is a URL at all, because it rewrites what it parses.
+QString DocumentOf(const QString& url) {
+    if (!QUrl(url, QUrl::TolerantMode).isValid())
+        return {};
+    // The generic syntax: [scheme ":"] ["//" authority] path ["?" query] ["#" fragment].
+    QStringView rest(url);
+    rest = rest.left(rest.indexOf(u'#'));
+    rest = rest.left(rest.indexOf(u'?'));
+    const qsizetype colon = rest.indexOf(u':');
+    const qsizetype slash = rest.indexOf(u'/');
+    if (colon > 0 && (slash < 0 || colon < slash))
+        rest = rest.mid(colon + 1);
+    if (rest.startsWith(u"//")) {
+        const qsizetype pathStart = rest.indexOf(u'/', 2);
+        rest = pathStart < 0 ? QStringView() : rest.mid(pathStart);
+    }
+    return rest.mid(rest.lastIndexOf(u'/') + 1).toString();
+}
+
+Opt<std::int32_t> SizeFrom(const TJsonValue& object) {
+    const TJsonValue* size = FindJsonValue(object, u"Size");
+    if (!size || size->is_null())
+        return nullptr;
+    return JsonAsInteger(*size);
+}
+
+} // namespace
+
+TKapiFileLink::TKapiFileLink(const TJsonValue& object)
+    : fUrl(JsonAsString(GetJsonValue(object, u"Url"), false, true))
+    , fFileName(FileNameOfUrl(fUrl))
+    , fSize(SizeFrom(object)) {}
+
+QString TKapiFileLink::FileNameOfUrl(const QString& url) {
+    QString name = Trimmed(DocumentOf(url));
+    // "." and ".." would name the target folder or its parent instead of a file in it.
+    if (!IsUsableFileName(name))
+        throw EKapiInvalidKelvoResponse(u"File URL \"%s\" does not contain valid file name", url);
+    return name;
+}
+
+YPureCopyable TKapiFileLink::Copy() const {
+    return YPureCopyable(const_cast<TKapiFileLink*>(this));
+}
+
+QString TKapiFileLink::InfoDetails() const {
+    return FormatWithObjects(
+        u"FileName=\"%s\", Size=%s, Url=\"%s\"", fFileName,
+        fSize.ToText([](std::int32_t size) { return QString::number(size); }, QStringLiteral("nil")), fUrl);
+}

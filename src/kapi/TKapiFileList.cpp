@@ -1,0 +1,5 @@
+#include "TKapiFileList.h"
+
+TRef<TPureList> TKapiFileList::NewEmpty(int capacity) const {
+    return PureNew<TKapiFileList>(capacity);
+}

@@ -1,0 +1,155 @@
+#include "TKapiFileLink.h"
+
+#include "../support/QtPrinters.h"
+#include "KapiTestSupport.h"
+#include "TKapiFile.h"
+#include "TKapiFileLinkList.h"
+#include "TKapiFileList.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TJsonValue LinkJson(const QString& url, const char* size = nullptr) {
+    TJsonValue link = TJsonValue::object();
+    link["Url"] = url.toStdString();
+    if (size)
+        link["Size"] = Json(size);
+    return link;
+}
+
+YKapiFileLinkList Links(std::initializer_list<TJsonValue> items) {
+    return TKapiFileLinkList::Create(TJsonValue(items));
+}
+
+} // namespace
+
+TEST(TKapiFileLink, FileNameIsTheLastPathSegmentAsWritten) {
+    const struct {
+        const char16_t* url;
+        const char16_t* name; // null: rejected as a link without a valid file name
+    } cases[] = {
+        {u"https://dl.example/files/setup.exe", u"setup.exe"},
+        {u"https://dl.example/files/Setup.EXE?token=a/b#part", u"Setup.EXE"},
+        {u"https://dl.example:8443/a/b/data%20file.cab", u"data%20file.cab"}, // not percent-decoded
+        {u"https://dl.example/a/setup .exe", u"setup .exe"},
+        {u"https://dl.example/a/Účetnictví.msi", u"Účetnictví.msi"},
+        {u"https://dl.example/a/%2e%2e", u"%2e%2e"},               // stays a literal name
+        {u"https://dl.example/a/..%2F..%2Fetc", u"..%2F..%2Fetc"}, // no separator is decoded
+        {u"https://dl.example/a/x%00.exe", u"x%00.exe"},
+        {u"https://dl.example/files/", nullptr},
+        {u"https://dl.example", nullptr},
+        {u"https://dl.example?file=setup.exe", nullptr},
+        {u"https://dl.example/a:b.exe", nullptr},
+        {u"https://dl.example/a|b.exe", nullptr},
+        {u"https://dl.example/a\\setup.exe", nullptr},
+        {u"https://dl.example/a/b\"c.exe", nullptr},
+        {u"https://dl.example/files/..", nullptr}, // would name the parent of the target folder
+        {u"https://dl.example/files/.", nullptr},
+        {u"https://dl.example/files/.. ?x", nullptr},
+        {u"https://dl example/setup.exe", nullptr}, // not a URL
+        {u"https://dl.example:99999/setup.exe", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString url = QString::fromUtf16(c.url);
+        YKapiFileLink link;
+        const QString error = RaisedBy([&] { link = PureNew<TKapiFileLink>(LinkJson(url)); });
+        if (c.name) {
+            ASSERT_TRUE(link) << error.toStdString();
+            EXPECT_EQ(link->FileName(), QString::fromUtf16(c.name));
+            EXPECT_EQ(link->Url(), url);
+        } else {
+            EXPECT_EQ(error, u"EKapiInvalidKelvoResponse: File URL \"" + url +
+                                 u"\" does not contain valid file name")
+                << url.toStdString();
+        }
+    }
+}
+
+TEST(TKapiFileLink, ReadsUrlAndOptionalSize) {
+    const YKapiFileLink sized =
+        PureNew<TKapiFileLink>(Json(R"({"Url":"  https://dl.example/a.cab  ","Size":1234})"));
+    EXPECT_EQ(sized->Url(), u"https://dl.example/a.cab"_s);
+    EXPECT_EQ(sized->Size().Value(), 1234);
+    EXPECT_FALSE(PureNew<TKapiFileLink>(Json(R"({"Url":"https://dl.example/a.cab"})"))->Size().HasValue());
+    EXPECT_FALSE(
+        PureNew<TKapiFileLink>(Json(R"({"Url":"https://dl.example/a.cab","Size":null})"))->Size().HasValue());
+    EXPECT_TRUE(sized->Copy().get() == sized.get());
+
+    const struct {
+        const char* json;
+        const char16_t* error;
+    } failures[] = {
+        {R"({"Size":1})", uR"(EJsonReadingError: Pair with name "Url" is missing in object)"},
+        {R"({"Url":" "})", u"EJsonReadingError: String cannot be empty"},
+        {R"({"Url":["https://dl.example/a.cab"]})", u"EJsonReadingError: String expected but array read"},
+        {R"({"Url":"https://dl.example/a.cab","Size":"5"})",
+         u"EJsonReadingError: Int expected but string read"},
+        {R"({"Url":"https://dl.example/a.cab","Size":2147483648})",
+         u"EJsonReadingError: Cannot convert number 2147483648 to pascal integer"},
+        {R"({"Url":"https://dl.example/a.cab","Size":1.5})",
+         u"EJsonReadingError: Cannot convert number 1.5 to pascal integer"},
+        // The name is checked before the size.
+        {R"({"Url":"https://dl.example/","Size":"5"})",
+         uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/" does not contain valid file name)"},
+    };
+    for (const auto& c : failures) {
+        const TJsonValue json = Json(c.json);
+        EXPECT_EQ(RaisedBy([&] { (void)PureNew<TKapiFileLink>(json); }), QString::fromUtf16(c.error))
+            << c.json;
+    }
+}
+
+TEST(TKapiFileLinkList, TotalSizeIsA64BitSumOnlyWhenEverySizeIsKnown) {
+    const auto big = [](const char16_t* name) {
+        return LinkJson(u"https://dl.example/"_s + QString::fromUtf16(name), "2000000000");
+    };
+    EXPECT_EQ(Links({big(u"a.cab"), big(u"b.cab")})->TotalSize().Value(), 4000000000LL);
+    EXPECT_EQ(Links({big(u"a.cab"), big(u"b.cab"), big(u"c.cab")})->TotalSize().Value(), 6000000000LL);
+    EXPECT_FALSE(Links({big(u"a.cab"), LinkJson(u"https://dl.example/b.cab"_s)})->TotalSize().HasValue());
+    EXPECT_FALSE(Links({LinkJson(u"https://dl.example/b.cab"_s), big(u"a.cab")})->TotalSize().HasValue());
+    EXPECT_EQ(Links({})->TotalSize().Value(), 0);
+}
+
+TEST(TKapiFileLinkList, FindsLinksByFileNameIgnoringCase) {
+    const YKapiFileLinkList links = Links(
+        {LinkJson(u"https://dl.example/data.cab"_s), LinkJson(u"https://dl.example/bin/setup.exe?v=2"_s)});
+    EXPECT_TRUE(links->ContainsLinkWithFileName(u"SETUP.EXE"));
+    EXPECT_TRUE(links->ContainsLinkWithFileName(u"data.cab"));
+    EXPECT_FALSE(links->ContainsLinkWithFileName(u"setup"));
+    EXPECT_FALSE(links->ContainsLinkWithFileName(u"bin/setup.exe"));
+    EXPECT_EQ(links->LinkWithFileName(u"Setup.exe")->FileName(), u"setup.exe"_s);
+}
+
+TEST(TKapiFileLinkList, ReadsLinkObjectsFrozenSoACopyIsTheListItself) {
+    const YKapiFileLinkList links = Links({LinkJson(u"https://dl.example/a.cab"_s, "1")});
+    EXPECT_TRUE(links->IsFrozen());
+    EXPECT_EQ(CopyOf(links).get(), links.get());
+
+    const auto mutableLinks = PureNew<TKapiFileLinkList>();
+    mutableLinks->Add(links->Item(0));
+    const YKapiFileLinkList copy = CopyOf(mutableLinks);
+    EXPECT_NE(copy.get(), mutableLinks.get());
+    EXPECT_EQ(copy->Item(0).get(), links->Item(0).get()); // links are immutable and shared
+
+    EXPECT_EQ(
+        RaisedBy([] { (void)TKapiFileLinkList::Create(Json(R"([{"Url":"https://dl.example/a.cab"},5])")); }),
+        u"EJsonReadingError: Object expected but number read"_s);
+    EXPECT_EQ(RaisedBy([] { (void)TKapiFileLinkList::Create(Json("null")); }),
+              u"EJsonReadingError: Array expected but null read"_s);
+}
+
+TEST(TKapiFileList, HoldsFilesWithPlainNamesOnly) {
+    const auto files = PureNew<TKapiFileList>();
+    files->Add(PureNew<TKapiFile>(u"Popis instalace.htm"_s, DataFromBytes(QByteArray("<html>"))));
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_EQ(files->Item(0)->Name(), u"Popis instalace.htm"_s);
+    EXPECT_EQ(files->Item(0)->Content()->Bytes(), QByteArray("<html>"));
+
+    for (const QString& name : {u""_s, u"."_s, u".."_s, u"a/b.exe"_s})
+        EXPECT_THROW((void)PureNew<TKapiFile>(name, DataFromBytes(QByteArray())), EPureAssertionFailed)
+            << name.toStdString();
+    EXPECT_THROW((void)PureNew<TKapiFile>(u"a.exe"_s, nullptr), EPureAssertionFailed);
+}
