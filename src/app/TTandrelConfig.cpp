@@ -1,0 +1,125 @@
+#include "TTandrelConfig.h"
+
+#include "KapiExceptions.h"
+#include "PureAssert.h"
+#include "TKapiJson.h"
+#include "TProxyCustomRouting.h"
+#include "TProxyDirectRouting.h"
+#include "TProxySystemRouting.h"
+#include "TPureData.h"
+#include "TPureEncoding.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::Literals::StringLiterals;
+
+TTandrelConfig::TTandrelConfig()
+    : fProxyRouting(PureNew<TProxySystemRouting>()) {}
+
+TTandrelConfig::TTandrelConfig(YKapiAuthorization kapiAuthorization, YProxyRouting proxyRouting,
+                               YProxyAuthorization proxyAuthorization)
+    : fKapiAuthorization(std::move(kapiAuthorization))
+    , fProxyRouting(std::move(proxyRouting))
+    , fProxyAuthorization(std::move(proxyAuthorization)) {
+    PURE_ASSERT(fProxyRouting);
+}
+
+void TTandrelConfig::SetProxyRouting(YProxyRouting value) {
+    PURE_ASSERT(value);
+    fProxyRouting = std::move(value);
+}
+
+void TTandrelConfig::SaveToFile(const QString& filePath) const {
+    auto json = PureNew<TKapiJson>();
+    TJsonValue& root = json->Root();
+    if (fKapiAuthorization) {
+        TJsonValue& authorization = AddJsonObject(root, u"Authorization");
+        AddJsonString(authorization, u"UserId", fKapiAuthorization->UserId());
+        AddJsonString(authorization, u"Password", EncryptPassword(fKapiAuthorization->Password()));
+    }
+    TJsonValue& proxy = AddJsonObject(root, u"Proxy");
+    TJsonValue& routing = AddJsonObject(proxy, u"Routing");
+    if (fProxyRouting->Supporting<TProxySystemRouting>()) {
+        AddJsonString(routing, u"Kind", u"System");
+    } else if (fProxyRouting->Supporting<TProxyDirectRouting>()) {
+        AddJsonString(routing, u"Kind", u"Direct");
+    } else {
+        const auto custom = fProxyRouting->GetSupported<TProxyCustomRouting>();
+        AddJsonString(routing, u"Kind", u"Custom");
+        AddJsonString(routing, u"Host", custom->Host());
+        AddJsonInteger(routing, u"Port", custom->Port());
+    }
+    if (fProxyAuthorization) {
+        TJsonValue& authorization = AddJsonObject(proxy, u"Authorization");
+        AddJsonString(authorization, u"UserName", fProxyAuthorization->UserName());
+        AddJsonString(authorization, u"Password", EncryptPassword(fProxyAuthorization->Password()));
+    }
+    // The file holds credentials: owner-only, and replaced in one step so that a full disk
+    // never leaves a half-written file behind.
+    json->ToUtf8()->WriteToFile(filePath, woAtomically, kPureFileModePrivate);
+}
+
+TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
+    const QString text = DataFromBytes(bytes)->DecodeToStringUsing(PureUtf8Encoding(), ppWithoutPreamble);
+    const YKapiJson json = TKapiJson::Parse(text);
+    const TJsonValue& root = json->Root();
+
+    YKapiAuthorization kapiAuthorization;
+    if (const TJsonValue* member = FindJsonValue(root, u"Authorization")) {
+        const TJsonValue& authorization = JsonAsObject(*member);
+        const QString password =
+            DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
+        const QString userId = JsonAsString(GetJsonValue(authorization, u"UserId"), false, false);
+        kapiAuthorization = PureNew<TKapiAuthorization>(userId, password);
+    }
+
+    const TJsonValue& proxy = JsonAsObject(GetJsonValue(root, u"Proxy"));
+    const TJsonValue& routing = JsonAsObject(GetJsonValue(proxy, u"Routing"));
+    const QString kind = JsonAsString(GetJsonValue(routing, u"Kind"), false, true);
+    YProxyRouting proxyRouting;
+    if (kind == u"System") {
+        proxyRouting = PureNew<TProxySystemRouting>();
+    } else if (kind == u"Direct") {
+        proxyRouting = PureNew<TProxyDirectRouting>();
+    } else if (kind == u"Custom") {
+        const QString host = JsonAsString(GetJsonValue(routing, u"Host"), false, true);
+        proxyRouting = PureNew<TProxyCustomRouting>(host, JsonAsInteger(GetJsonValue(routing, u"Port")));
+    } else {
+        throw EJsonReadingError(u"Unknown proxy routing \"%s\"", kind);
+    }
+
+    YProxyAuthorization proxyAuthorization;
+    if (const TJsonValue* member = FindJsonValue(proxy, u"Authorization")) {
+        const TJsonValue& authorization = JsonAsObject(*member);
+        const QString password =
+            DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
+        const QString userName = JsonAsString(GetJsonValue(authorization, u"UserName"), false, false);
+        proxyAuthorization = PureNew<TProxyAuthorization>(userName, password);
+    }
+    return PureNew<TTandrelConfig>(kapiAuthorization, proxyRouting, proxyAuthorization);
+}
+
+TRef<TTandrelConfig> TTandrelConfig::LoadFromFile(const QString& filePath) {
+    try {
+        return ReadFromUtf8(TPureData::ReadedFromFile(filePath)->Bytes());
+    } catch (const std::exception&) {
+        // A damaged file costs the saved settings; the next sign-in writes a fresh one.
+        return PureNew<TTandrelConfig>();
+    }
+}
+
+QString EncryptPassword(const QString& password) {
+    if (password.isEmpty())
+        return {};
+    const YPureData plain =
+        TPureData::EncodedFromStringUsing(PureUtf8Encoding(), ppWithoutPreamble, password);
+    return plain->Encrypt(PasswordKey())->EncodeToBase64();
+}
+
+QString DecryptPassword(const QString& protectedPassword) {
+    if (protectedPassword.isEmpty())
+        return {};
+    return TPureData::DecodedFromBase64(protectedPassword)
+        ->Decrypt(PasswordKey())
+        ->DecodeToStringUsing(PureUtf8Encoding(), ppWithoutPreamble);
+}
