@@ -225,6 +225,10 @@ QString TextToHtml(QStringView text) {
     return html;
 }
 
+QString HighlightedHtml(QStringView text) {
+    return FormatWithObjects(u"<font color=\"#0000A4\">%s</font>", TextToHtml(text));
+}
+
 QString TextFrom(QStringView text, qsizetype position) {
     const qsizetype start = std::max<qsizetype>(position, 1) - 1;
     return start < text.size() ? text.sliced(start).toString() : QString();

@@ -47,6 +47,8 @@ template <class... Args>
 // Escapes " & < > as entities (an existing entity is escaped again) and turns every CR LF
 // pair into "<br>"; a lone CR or LF stays.
 [[nodiscard]] QString TextToHtml(QStringView text);
+// The text escaped and coloured dark blue, for names inside messages.
+[[nodiscard]] QString HighlightedHtml(QStringView text);
 
 // The text from the position to its end.
 [[nodiscard]] QString TextFrom(QStringView text, qsizetype position);

@@ -22,6 +22,10 @@ QString ErrorIdName(TKapiErrorId identifier) {
     return names.at(std::size_t(identifier));
 }
 
+QString KapiDateText(QDate date) {
+    return date.toString(u"d.M.yyyy");
+}
+
 namespace {
 std::atomic<TPureLog*> gKapiLog;
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class TPureLog;
@@ -23,6 +24,9 @@ enum TKapiErrorId {
 [[nodiscard]] QString ClientLanguageName(TKapiClientLanguage language);
 // "CommunicationError", "ProxyServerAuthorizationError", ... as used in Info texts.
 [[nodiscard]] QString ErrorIdName(TKapiErrorId identifier);
+
+// A date as the program shows it to the user: "d.m.yyyy" without leading zeros (3.5.2025).
+[[nodiscard]] QString KapiDateText(QDate date);
 
 // The log of the module "Kapi".
 TPureLog& KapiLog();

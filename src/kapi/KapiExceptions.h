@@ -20,3 +20,23 @@ class EKapiInvalidKelvoResponse : public EPureException {
 public:
     using EPureException::EPureException;
 };
+
+// The target folder of the installation files, or one of its parents, cannot be created.
+class ECreateDirectoryPathError : public EPureException {
+public:
+    using EPureException::EPureException;
+};
+
+// The list of installation files names one file twice: saving would silently keep only the
+// last of them.
+class EKapiDuplicateFileName : public EPureException {
+public:
+    using EPureException::EPureException;
+};
+
+// Ends work that was cancelled; the caller is told nothing.
+class EKapiAbort : public EPureException {
+public:
+    EKapiAbort()
+        : EPureException(QStringLiteral("Operation aborted")) {}
+};

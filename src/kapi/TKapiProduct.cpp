@@ -1,12 +1,17 @@
 #include "TKapiProduct.h"
 
+#include "Kapi.h"
 #include "KapiFileNames.h"
+#include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"
+#include "TPureStringsByString.h"
 
 #include <QLocale>
 
 #include <nlohmann/json.hpp>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -66,6 +71,21 @@ QString TKapiProduct::FolderName() const {
             name.chop(1);
     }
     return name + u' ' + fVersion->ToStringWithFormat(u"%d.%.2d.%.3d");
+}
+
+YPureData TKapiProduct::InstallationDescriptionHtml(const QString& licenseOwner,
+                                                    const QString& installStartFileName) const {
+    auto values = PureNew<TPureStringsByString>(cmCaseInsensitive, QString());
+    values->SetValue(u"Name"_s, TextToHtml(fName));
+    values->SetValue(u"Version"_s, fVersion->ToStringWithFormat(u"%d.%.2d.%.3d"));
+    if (fReleaseDate.HasValue())
+        values->SetValue(u"ReleaseDate"_s,
+                         FormatWithObjects(u"(ze dne %s)", KapiDateText(fReleaseDate.Value())));
+    values->SetValue(u"LicenseOwner"_s, TextToHtml(licenseOwner));
+    // The licence number goes in as the server wrote it.
+    values->SetValue(u"LicenseNumber"_s, fLicenseNumber);
+    values->SetValue(u"InstallStartFileName"_s, TextToHtml(installStartFileName));
+    return PureNew<TPureData>(values->Complete(InstallationDescriptionTemplate, u'[', u']').toUtf8());
 }
 
 QString TKapiProduct::InfoDetails() const {

@@ -2,6 +2,7 @@
 
 #include "KapiJson.h"
 #include "Opt.h"
+#include "TPureData.h"
 #include "TPureVersion.h"
 
 #include <QDate>
@@ -30,6 +31,11 @@ public:
     // The default name of a folder for the installation files: the name up to a "+", made
     // usable as a file name, followed by the version ("Velmora-QT 2024.03.001").
     [[nodiscard]] QString FolderName() const;
+
+    // The page "Popis instalace.htm" saved with the installation files: the product, its licence
+    // owner and number, and the file that starts the installation; UTF-8 without byte-order mark.
+    [[nodiscard]] YPureData InstallationDescriptionHtml(const QString& licenseOwner,
+                                                        const QString& installStartFileName) const;
 
     [[nodiscard]] QString InfoDetails() const override;
 

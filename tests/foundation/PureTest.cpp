@@ -85,6 +85,11 @@ TEST(TextToHtml, EscapesMarkupAndJoinsOnlyCrLfLines) {
         EXPECT_EQ(TextToHtml(QString::fromUtf16(c.text)), QString::fromUtf16(c.html));
 }
 
+TEST(HighlightedHtml, KeepsTheNameEscapedInsideTheColour) {
+    EXPECT_EQ(HighlightedHtml(u"a<b & \"c\""),
+              u"<font color=\"#0000A4\">a&lt;b &amp; &quot;c&quot;</font>"_s);
+}
+
 TEST(CountItems, CountsAndExtractsItemsOutsideQuotes) {
     const struct {
         const char16_t* text;

@@ -140,6 +140,56 @@ TEST(TKapiProduct, FolderNameIsAUsableNameWithTheVersion) {
         EXPECT_EQ(ProductNamed(c.name, c.version)->FolderName(), c.expected) << c.name.left(40).toStdString();
 }
 
+TEST(TKapiProduct, InstallationDescriptionIsTheWholePageInUtf8) {
+    const auto product = PureNew<TKapiProduct>(u"Velmora Účetnictví"_s, TPureVersion::Create(2025, 1, 7),
+                                               QDate(2025, 5, 3), u"QVX-1234"_s, QDate(2026, 1, 1), true);
+    const QByteArray expected =
+        "<html>\r\n"
+        "<head>\r\n"
+        "    <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n"
+        "    <meta http-equiv=\"Content-Language\" content=\"cs\" />\r\n"
+        "    <style type=\"text/css\">\r\n"
+        "    <!--\r\n"
+        "        BODY {font-family: Segoe UI, Tahoma, Arial, Sans-Serif; line-height: 140%; font-size: 75%; "
+        "margin-top: 25px; margin-left: 30px;}\r\n"
+        "        P {margin-bottom: 10px; margin-top: 5px;}\r\n"
+        "        H4 {font-size: 120%; font-weight: bold; margin-bottom: 10px}\r\n"
+        "        .navigate {font-weight: bold;}\r\n"
+        "    -->\r\n"
+        "    </style>\r\n"
+        "    <title>Popis instalace</title>\r\n"
+        "</head>\r\n"
+        "<body>\r\n"
+        "    <h4>Velmora Účetnictví</h4>\r\n"
+        "    <p>\r\n"
+        "        Verze: <b>2025.01.007</b>&nbsp;(ze dne 3.5.2025)\r\n"
+        "    </p>\r\n"
+        "    <p>\r\n"
+        "        Vlastník licence: <b>Stavby Novák s.r.o.</b><br/>\r\n"
+        "        Licenční číslo: <b>QVX-1234</b>\r\n"
+        "    </p>\r\n"
+        "    <p>\r\n"
+        "        Instalaci spustíte otevřením souboru <b>Setup.exe</b>\r\n"
+        "    </p>\r\n"
+        "</body>\r\n"
+        "</html>\r\n";
+    EXPECT_EQ(product->InstallationDescriptionHtml(u"Stavby Novák s.r.o."_s, u"Setup.exe"_s)->Bytes(),
+              expected);
+}
+
+TEST(TKapiProduct, InstallationDescriptionEscapesNamesButNotTheLicenceNumber) {
+    const auto product = PureNew<TKapiProduct>(u"Q&A <Test>"_s, TPureVersion::Create(1, 2, 3), nullptr,
+                                               u"L&1"_s, QDate(2026, 1, 1), true);
+    const QString page = QString::fromUtf8(
+        product->InstallationDescriptionHtml(u"\"Firma\" & syn\r\nPraha"_s, u"x<y>.exe"_s)->Bytes());
+    for (const QString& line :
+         {u"\r\n    <h4>Q&amp;A &lt;Test&gt;</h4>\r\n"_s, u"\r\n        Verze: <b>1.02.003</b>&nbsp;\r\n"_s,
+          u"\r\n        Vlastník licence: <b>&quot;Firma&quot; &amp; syn<br>Praha</b><br/>\r\n"_s,
+          u"\r\n        Licenční číslo: <b>L&1</b>\r\n"_s,
+          u"\r\n        Instalaci spustíte otevřením souboru <b>x&lt;y&gt;.exe</b>\r\n"_s})
+        EXPECT_TRUE(page.contains(line)) << line.toStdString() << page.toStdString();
+}
+
 TEST(TKapiProductList, ReadsProductObjectsInOrderAndIsFrozen) {
     TJsonValue array = TJsonValue::array();
     array.push_back(ProductJson());

@@ -1,0 +1,322 @@
+#include "KapiSaving.h"
+
+#include "../support/QtPrinters.h"
+#include "EPureException.h"
+#include "KapiFolders.h"
+#include "TPureLog.h"
+#include "TPureLogFileWriter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
+
+// Runs the main loop until the condition holds or ten seconds have passed.
+bool ProcessEventsUntil(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+YKapiFile FileOf(const QString& name, qsizetype size, char filler) {
+    return PureNew<TKapiFile>(name, PureNew<TPureData>(QByteArray(size, filler)));
+}
+
+// file1.bin, file2.bin, ... of the given sizes, each filled with its own digit.
+YKapiFileList NumberedFiles(std::initializer_list<qsizetype> sizes) {
+    auto files = PureNew<TKapiFileList>();
+    int number = 0;
+    for (const qsizetype size : sizes) {
+        ++number;
+        files->Add(FileOf(u"file%1.bin"_s.arg(number), size, char('0' + number)));
+    }
+    return files;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray Content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// How one saving ended, as the callbacks saw it.
+struct TSavingResult {
+    bool done = false;
+    YKapiFriendlyError error;
+};
+
+// A scratch folder for the targets and the "Kapi" log in a file of its own.
+class SavingFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fRoot.isValid());
+        KapiLog().SetWriter(PureNew<TPureLogFileWriter>(fLogFolder.filePath(u"Tandrel.log"_s), 0));
+    }
+    void TearDown() override { KapiLog().SetWriter(nullptr); }
+
+    QString Path(const QString& relative) const { return fRoot.filePath(relative); }
+    QString Log() const { return QString::fromUtf8(Content(fLogFolder.filePath(u"Tandrel.log"_s))); }
+
+    // Saves and runs the event loop until a callback has come.
+    TSavingResult Save(const YKapiFileList& files, const QString& folder) {
+        TSavingResult result;
+        const YKapiTask task = SaveFilesToFolder(
+            files, folder, [&result] { result.done = true; },
+            [&result](const YKapiFriendlyError& error) { result.error = error; });
+        EXPECT_EQ(task->Id(), u"SaveFilesToFolder"_s);
+        EXPECT_FALSE(result.done || result.error) << "callbacks never run inside the call";
+        EXPECT_TRUE(ProcessEventsUntil([&result] { return result.done || bool(result.error); }));
+        return result;
+    }
+
+    QTemporaryDir fRoot;
+    QTemporaryDir fLogFolder;
+};
+
+} // namespace
+
+// Folder rules ------------------------------------------------------------------------------------
+
+TEST_F(SavingFiles, OnlyEntriesThatAreNotHiddenMakeAFolderUnusable) {
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"hidden/.git"_s));
+    WriteFile(Path(u"hidden/.directory"_s), "x");
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"with-file"_s));
+    WriteFile(Path(u"with-file/readme.txt"_s), "x");
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"with-folder/sub"_s));
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"with-pipe"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(u"with-pipe/pipe"_s)).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"with-broken-link"_s));
+    ASSERT_TRUE(QFile::link(Path(u"nowhere"_s), Path(u"with-broken-link/link"_s)));
+    WriteFile(Path(u"plain-file"_s), "x");
+
+    const struct {
+        const char16_t* path;
+        bool usable;
+    } cases[] = {
+        {u"missing/deeper", true}, {u"hidden", true},     {u"with-file", false},
+        {u"with-folder", false},   {u"with-pipe", false}, {u"with-broken-link", false},
+        {u"plain-file", true}, // no folder of that name: creating it will tell
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUsableFolder(Path(QString::fromUtf16(c.path))), c.usable)
+            << Std(QString::fromUtf16(c.path));
+}
+
+TEST(FolderDisplayName, IsTheLastNameOrTheRoot) {
+    const struct {
+        const char16_t* path;
+        const char16_t* name;
+    } cases[] = {
+        {u"/home/u/Install/Program/", u"Program"},
+        {u"/home/u/Install/Program", u"Program"},
+        {u"/data//", u"data"},
+        {u"/", u"/"},
+        {u"//", u"/"},
+        {u"Program (1)", u"Program (1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderDisplayName(QString::fromUtf16(c.path)), QString::fromUtf16(c.name));
+}
+
+// Saving ----------------------------------------------------------------------------------------
+
+TEST_F(SavingFiles, WritesEveryFileIntoANewFolderWithItsParents) {
+    const QString folder = Path(u"Install/Velmora/Program"_s);
+    const TSavingResult result = Save(NumberedFiles({10, 0, 70000}), u"  "_s + folder + u"  "_s);
+    EXPECT_TRUE(result.done);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(Entries(folder), QStringList({u"file1.bin"_s, u"file2.bin"_s, u"file3.bin"_s}));
+    EXPECT_EQ(Content(folder + u"/file1.bin"_s), QByteArray(10, '1'));
+    EXPECT_EQ(Content(folder + u"/file2.bin"_s), QByteArray());
+    EXPECT_EQ(Content(folder + u"/file3.bin"_s), QByteArray(70000, '3'));
+
+    const QString log = Log();
+    for (const QString& line :
+         QStringList{u"| Kapi: SaveFilesToFolder TargetFolder=\"  "_s + folder +
+                         u"  \", Files=(3: <TKapiFile: Name=\"file1.bin\""_s,
+                     u"Kapi: SaveFilesToFolder: SavingFile: \""_s + folder + u"/file1.bin\"\r\n"_s,
+                     u"Kapi: SaveFilesToFolder: SavingFile: \""_s + folder + u"/file3.bin\"\r\n"_s,
+                     u"Kapi: SaveFilesToFolder: Successfuly saved\r\n"_s})
+        EXPECT_THAT(Std(log), HasSubstr(Std(line)));
+}
+
+TEST_F(SavingFiles, AFolderWithOnlyHiddenEntriesIsUsedAndKeepsThem) {
+    const QString folder = Path(u"Program"_s);
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"Program/.thumbnails"_s));
+    WriteFile(folder + u"/.directory"_s, "[Desktop Entry]");
+    EXPECT_TRUE(Save(NumberedFiles({5}), folder).done);
+    EXPECT_EQ(Entries(folder), QStringList({u".directory"_s, u".thumbnails"_s, u"file1.bin"_s}));
+    EXPECT_EQ(Content(folder + u"/.directory"_s), "[Desktop Entry]");
+}
+
+TEST_F(SavingFiles, ANonEmptyFolderIsRefusedWithoutWritingAnything) {
+    const QString folder = Path(u"Q&A <Test>"_s);
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"Q&A <Test>/sub"_s));
+    const TSavingResult result = Save(NumberedFiles({5, 5}), folder + u'/');
+    ASSERT_TRUE(result.error);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.error->Identifier(), eiSaveFilesError);
+    EXPECT_EQ(result.error->Title(), u"Složka není prázdná"_s);
+    EXPECT_THAT(Std(result.error->Solution()),
+                testing::StartsWith("Vybraná složka <font color=\"#0000A4\">Q&amp;A &lt;Test&gt;</font> "
+                                    "není prázdná. "));
+    EXPECT_EQ(result.error->TechDetails()->Count(), 0);
+    EXPECT_EQ(Entries(folder), QStringList({u"sub"_s}));
+    EXPECT_THAT(Std(Log()), HasSubstr("Kapi: SaveFilesToFolder: Error=<TKapiFriendlyError: "
+                                      "Identifier=SaveFilesError, Title=\"Složka není prázdná\""));
+}
+
+TEST_F(SavingFiles, AFolderThatCannotBeCreatedIsReportedWithItsCause) {
+    WriteFile(Path(u"occupied"_s), "a file where a folder should go");
+    const QString folder = Path(u"occupied/Program"_s);
+    const TSavingResult result = Save(NumberedFiles({5}), folder);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->Identifier(), eiSaveFilesError);
+    EXPECT_EQ(result.error->Title(), u"Chyba při ukládání instalačních souborů"_s);
+    EXPECT_THAT(Std(result.error->Solution()),
+                testing::StartsWith("Instalační soubory nebylo možné uložit do vybrané složky "
+                                    "<font color=\"#0000A4\">Program</font>. "));
+    EXPECT_EQ(result.error->TechDetails()->ToStringList(),
+              QStringList({u"Target directory: \""_s + folder + u'"',
+                           u"ECreateDirectoryPathError: Cannot create some of the directories in path"_s}));
+    EXPECT_EQ(Content(Path(u"occupied"_s)), "a file where a folder should go");
+}
+
+// The later file of one name would silently replace the earlier one in the folder.
+TEST_F(SavingFiles, TwoFilesOfOneNameAreRefusedBeforeAnythingIsWritten) {
+    auto files = NumberedFiles({5, 5});
+    files->Add(FileOf(u"file1.bin"_s, 3, 'x'));
+    const TSavingResult result = Save(files, Path(u"Program"_s));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->TechDetails()->Item(1),
+              u"EKapiDuplicateFileName: Installation files contain file \"file1.bin\" more than once"_s);
+    EXPECT_FALSE(QFileInfo::exists(Path(u"Program"_s)));
+}
+
+TEST_F(SavingFiles, MissingArgumentsAreProgrammingErrors) {
+    EXPECT_THROW((void)SaveFilesToFolder(nullptr, Path(u"Program"_s), {}, {}), EPureAssertionFailed);
+    EXPECT_THROW((void)SaveFilesToFolder(NumberedFiles({1}), QString(), {}, {}), EPureAssertionFailed);
+}
+
+// The first file goes into a pipe that holds the worker until the test has read it: the cancel
+// comes once the first bytes have arrived, so surely between the first file and the second. The
+// pipe's name is hidden, so the folder still counts as empty.
+TEST_F(SavingFiles, CancelStopsBeforeTheNextFileRemovesWhatWasWrittenAndCallsNothing) {
+    const QString folder = Path(u"Program"_s);
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"Program"_s));
+    const QString pipe = folder + u"/.pipe"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    // Should the test give up reading early, the worker's write must fail instead of ending the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    constexpr qsizetype kPipeFileSize = 1 << 20; // far more than the pipe buffers
+    auto files = PureNew<TKapiFileList>();
+    files->Add(FileOf(u".pipe"_s, kPipeFileSize, 'p'));
+    files->Add(FileOf(u"second.bin"_s, 5, 's'));
+    files->Add(FileOf(u"third.bin"_s, 5, 't'));
+    bool called = false;
+    const YKapiTask task = SaveFilesToFolder(
+        files, folder, [&called] { called = true; }, [&called](const YKapiFriendlyError&) { called = true; });
+
+    qsizetype received = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (received < kPipeFileSize && timer.elapsed() < 10000) {
+        pollfd poll{reader, POLLIN, 0};
+        ::poll(&poll, 1, 100);
+        char buffer[65536];
+        const ssize_t count = ::read(reader, buffer, sizeof buffer);
+        if (count > 0 && received == 0)
+            task->Cancel();
+        if (count > 0)
+            received += count;
+    }
+    ::close(reader);
+    EXPECT_EQ(received, kPipeFileSize);
+
+    EXPECT_TRUE(ProcessEventsUntil([this] { return Log().contains(u"Callback disabled (Canceled)"_s); }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(Entries(folder), QStringList()) << "the first file is removed again";
+    const QString log = Log();
+    EXPECT_THAT(Std(log), HasSubstr("Kapi: SaveFilesToFolder: EKapiAbort: Operation aborted\r\n"));
+    EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/second.bin")));
+}
+
+// A small file system of its own, so that the disk really fills up. Mounting needs root; elsewhere
+// the test is skipped.
+class SavingToAFullDisk : public SavingFiles {
+protected:
+    void SetUp() override {
+        SavingFiles::SetUp();
+        fMount = Path(u"small"_s);
+        ASSERT_TRUE(QDir().mkpath(fMount));
+        if (::mount("tmpfs", QFile::encodeName(fMount).constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+        fMounted = true;
+    }
+    void TearDown() override {
+        if (fMounted)
+            ::umount(QFile::encodeName(fMount).constData());
+        SavingFiles::TearDown();
+    }
+
+    QString fMount;
+    bool fMounted = false;
+};
+
+TEST_F(SavingToAFullDisk, AWriteFailureOnTheThirdOfFiveFilesLeavesNothingBehind) {
+    const QString folder = fMount + u"/Program"_s;
+    const TSavingResult result = Save(NumberedFiles({8000, 8000, 256 * 1024, 8000, 8000}), folder);
+    ASSERT_TRUE(result.error);
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.error->Identifier(), eiSaveFilesError);
+    EXPECT_EQ(result.error->Title(), u"Chyba při ukládání instalačních souborů"_s);
+    const QString writeError =
+        u"EPureFileError: Cannot write file \""_s + folder + u"/file3.bin\". No space left on device"_s;
+    EXPECT_EQ(result.error->TechDetails()->ToStringList(),
+              QStringList({u"Target directory: \""_s + folder + u'"', writeError}));
+    // The folder that was created stays; no file does, not even a part of the third.
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(Entries(folder), QStringList());
+
+    const QString log = Log();
+    EXPECT_THAT(Std(log), HasSubstr(Std(u"Kapi: SaveFilesToFolder: "_s + writeError + u"\r\n"_s)));
+    EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/file4.bin")));
+}
