@@ -1,0 +1,8 @@
+#include "CliFormat.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    return ecSuccess;
+}

@@ -1,0 +1,66 @@
+#include "CliSignals.h"
+
+#include "EPureException.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+namespace {
+
+int gPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gSignalCount = 0;
+
+extern "C" void OnInterruptSignal(int) {
+    const int savedErrno = errno;
+    if (gSignalCount > 0)
+        ::_exit(130); // asked twice: the user does not want to wait for the cleaning up
+    gSignalCount = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(gPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+void InstallCliSignalHandlers() {
+    if (gPipe[0] >= 0)
+        return;
+    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw EPureException(u"Cannot create the signal pipe (errno %d)", errno);
+    struct sigaction action {};
+    action.sa_handler = OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int CliInterruptFd() noexcept {
+    return gPipe[0];
+}
+
+bool CliInterrupted() noexcept {
+    return gSignalCount > 0;
+}
+
+TCliInterruptNotifier::TCliInterruptNotifier(std::function<void()> action, QObject* parent)
+    : QObject(parent)
+    , fAction(std::move(action)) {
+    if (CliInterruptFd() < 0)
+        return;
+    fNotifier = new QSocketNotifier(CliInterruptFd(), QSocketNotifier::Read, this);
+    connect(fNotifier, &QSocketNotifier::activated, this, &TCliInterruptNotifier::Notified);
+}
+
+void TCliInterruptNotifier::Notified() {
+    // The byte stays in the pipe: a prompt shown later must see the interruption too.
+    fNotifier->setEnabled(false);
+    if (!fNotified && fAction) {
+        fNotified = true;
+        fAction();
+    }
+}

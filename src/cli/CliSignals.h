@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Ctrl+C (SIGINT) and SIGTERM reach the program through a pipe: the handler only writes one byte,
+// and the event loop (or a waiting prompt) reads it, so that cancelling runs as ordinary code on
+// the main thread. A second signal, while the first is still being handled, ends the process at
+// once with the exit code of an interruption.
+
+// Installs the handlers once; later calls do nothing. Raises EPureException when the pipe
+// cannot be made.
+void InstallCliSignalHandlers();
+// The pipe's read end, readable once a signal has arrived; -1 before the installation.
+[[nodiscard]] int CliInterruptFd() noexcept;
+// Whether a signal has arrived.
+[[nodiscard]] bool CliInterrupted() noexcept;
+
+// Calls the action on the main thread's event loop when a signal arrives.
+class TCliInterruptNotifier final : public QObject {
+public:
+    explicit TCliInterruptNotifier(std::function<void()> action, QObject* parent = nullptr);
+
+private:
+    void Notified();
+
+    QSocketNotifier* fNotifier = nullptr;
+    std::function<void()> fAction;
+    bool fNotified = false;
+};
