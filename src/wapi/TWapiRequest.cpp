@@ -12,7 +12,8 @@ TWapiRequest::TWapiRequest(TWapiMethod method, const QString& url, const YWapiIm
     PURE_ASSERT(!url.isEmpty());
     fUrl = url;
     PURE_ASSERT(config);
-    fHeaders = CopyOf(config->Headers());
+    // Always a dictionary of its own: a frozen one of the configuration would refuse the update.
+    fHeaders = config->Headers()->MutableCopy();
     fHeaders->UpdateFrom(headers);
     PURE_ASSERT(content);
     // A frozen body is its own copy; any other is copied, so that the caller's later changes

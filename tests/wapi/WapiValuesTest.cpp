@@ -182,6 +182,13 @@ TEST(WapiRequest, KeepsPrivateCopiesOfWhatItWasBuiltFrom) {
     EXPECT_EQ(request->Content()->Bytes(), "original");
     EXPECT_NE(copy->Proxy(), request->Proxy());
     EXPECT_NE(copy->Authorization(), request->Authorization());
+
+    // Frozen parts of the configuration still give a request headers of its own.
+    config->Headers()->Freeze();
+    const auto fromFrozen = TWapiRequest::Create(wmGet, u"https://example.invalid/"_s,
+                                                 HeadersOf({{u"X-Call"_s, u"1"_s}}), config, {});
+    EXPECT_EQ(fromFrozen->Headers()->Count(), 3);
+    EXPECT_FALSE(fromFrozen->Headers()->IsFrozen());
 }
 
 TEST(WapiRequest, InfoShowsTheBodyWithItsPasswordsMasked) {
