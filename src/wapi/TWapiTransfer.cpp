@@ -5,6 +5,7 @@
 #include "PureFormat.h"
 #include "TPureCriticalSection.h"
 #include "TWapiCurlHandle.h"
+#include "TWapiPrefaulter.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -301,6 +302,8 @@ private:
     QString fStatusLine;
     QList<TWapiHeaderField> fHeaders;
     QByteArray fContent;
+    // Declared after the body it works on, so that it stops first.
+    std::unique_ptr<TWapiPrefaulter> fPrefaulter;
 };
 
 TWapiTransferResult TExchange::Run() {
@@ -488,6 +491,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fReceivingTotal = 0;
     fStatusLine.clear();
     fHeaders.clear();
+    fPrefaulter.reset();
     fContent.clear();
     fErrorBuffer[0] = '\0';
 }
@@ -534,6 +538,7 @@ TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& met
     response.statusCode = status;
     response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
     response.headers = std::move(fHeaders);
+    fPrefaulter.reset();
     response.bytesReceived = fContent.size();
     response.content = std::move(fContent);
     bool isNumber = false;
@@ -628,12 +633,21 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                     self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
                 self->fReceivingTotal = announced > 0 ? announced : 0;
                 // One allocation for the announced body instead of repeated doubling.
-                if (self->fReceivingTotal > 0)
+                if (self->fReceivingTotal > 0) {
                     self->fContent.reserve(qsizetype(std::min(self->fReceivingTotal, kMaxReservation)));
+                    if (self->fContent.capacity() >= TWapiPrefaulter::kMinimumSize)
+                        self->fPrefaulter = std::make_unique<TWapiPrefaulter>(self->fContent.data(),
+                                                                              self->fContent.capacity());
+                }
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
             }
+            // More than announced moves the buffer: the prefaulter must not follow the old one.
+            if (self->fPrefaulter && self->fContent.size() + qsizetype(length) > self->fContent.capacity())
+                self->fPrefaulter.reset();
             self->fContent.append(data, qsizetype(length));
+            if (self->fPrefaulter)
+                self->fPrefaulter->Filled(self->fContent.size());
             if (self->Report(dfReceiving, self->fReceivingTotal, self->fContent.size()))
                 return 0;
             return length;
