@@ -71,6 +71,43 @@ QString& AdditionalCaPath() {
     return path;
 }
 
+// The certificates every exchange trusts: libcurl's built-in CA bundle and folder (the system's
+// roots) and the additional CA file. Parsing the system's roots costs more than a small
+// exchange, so the store is built once per process (anew when the additional file changes) and
+// shared by the TLS contexts of the exchanges, each holding a reference. The flags are those
+// libcurl sets on a store it loads itself. Returns a new reference, or null when the additional
+// file cannot be read.
+X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
+    struct TCache {
+        QString additionalCaFile;
+        X509_STORE* store = nullptr;
+    };
+    static TCache cache;
+    TPureSectionLock lock(AdditionalCaSection());
+    if (!cache.store || cache.additionalCaFile != additionalCaFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store)
+            return nullptr;
+        char* bundle = nullptr;
+        char* folder = nullptr;
+        // Missing system roots are not an error here: then only the additional CA is trusted.
+        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle)
+            (void)X509_STORE_load_file(store, bundle);
+        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
+            (void)X509_STORE_load_path(store, folder);
+        if (!additionalCaFile.isEmpty() &&
+            X509_STORE_load_file(store, additionalCaFile.toLocal8Bit().constData()) != 1) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_free(cache.store);
+        cache = {additionalCaFile, store};
+    }
+    X509_STORE_up_ref(cache.store);
+    return cache.store;
+}
+
 // Every CR LF, CR and LF replaced by one space, then trimmed, so that a text is one log line.
 QString OneLine(QString text) {
     text.replace(u"\r\n"_s, u" "_s);
@@ -434,6 +471,10 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     WAPI_SET(CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     WAPI_SET(CURLOPT_SSL_VERIFYPEER, 1L);
     WAPI_SET(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trusted certificates come from the shared store (OnSslContext), not from files
+    // libcurl would read anew for every exchange.
+    WAPI_SET(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    WAPI_SET(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     // A resumed TLS session skips the verification callback, and with it the certificate lines.
     WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (handle.Set(CURLOPT_SSL_CTX_FUNCTION, &TExchange::OnSslContext) != CURLE_OK)
@@ -761,14 +802,13 @@ int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void*
         0);
 }
 
-CURLcode TExchange::OnSslContext(CURL*, void* context, void* exchange) {
+CURLcode TExchange::OnSslContext(CURL* handle, void* context, void* exchange) {
     auto* self = static_cast<TExchange*>(exchange);
     auto* sslContext = static_cast<SSL_CTX*>(context);
-    if (!self->fAdditionalCaFile.isEmpty()) {
-        X509_STORE* store = SSL_CTX_get_cert_store(sslContext);
-        if (!store || X509_STORE_load_file(store, self->fAdditionalCaFile.toLocal8Bit().constData()) != 1)
-            return CURLE_SSL_CACERT_BADFILE;
-    }
+    X509_STORE* store = SharedTrustStore(handle, self->fAdditionalCaFile);
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(sslContext, store); // takes the reference
     if (SSL_CTX_set_ex_data(sslContext, ExchangeIndex(), self) != 1)
         return CURLE_OUT_OF_MEMORY;
     // Keeps libcurl's verification mode; the callback only reports what it is shown.
