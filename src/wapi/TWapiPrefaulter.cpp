@@ -8,9 +8,11 @@
 
 namespace {
 
-// How far the resident pages run ahead of the writer, and in which steps they are made so.
-constexpr qsizetype kWindow = qsizetype(32) << 20;
-constexpr qsizetype kStep = qsizetype(4) << 20;
+// How far the resident pages run ahead of the writer, and in which steps they are made so. A
+// short window is faster than a long one: the freshly zeroed pages are still in the processor's
+// cache when the writer fills them.
+constexpr qsizetype kWindow = qsizetype(4) << 20;
+constexpr qsizetype kStep = qsizetype(1) << 20;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
