@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,6 +63,14 @@ qint64 PeakResidentBytes() {
     static const QRegularExpression line(uR"(^VmHWM:\s+(\d+) kB$)"_s, QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : 0;
+}
+
+// Processor time (user and system) of this process or of its waited-for children, in seconds.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Starts the peak of the resident set anew from the current size.
@@ -129,12 +138,13 @@ private:
     QProcess fProcess;
 };
 
-struct TWapiRound {
+struct TRound {
     double seconds = 0;
+    double processorSeconds = 0;
     qint64 peakResident = 0;
 };
 
-TWapiRound DownloadWithWebCall(const QString& url, bool verify) {
+TRound DownloadWithWebCall(const QString& url, bool verify) {
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr));
     const YWapiRequest request = TWapiRequest::Create(wmGet, url, config, u"Download"_s);
@@ -147,10 +157,11 @@ TWapiRound DownloadWithWebCall(const QString& url, bool verify) {
     };
 
     ResetPeakResident();
+    const double processorStart = ProcessorSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
     const YWapiOutcome outcome = request->NewCall()->Execute(onProgress);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    TWapiRound round{elapsed.count(), PeakResidentBytes()};
+    const TRound round{elapsed.count(), ProcessorSeconds(RUSAGE_SELF) - processorStart, PeakResidentBytes()};
 
     if (outcome->Type() != otSuccessHttpResponse)
         Fail(u"The web call failed: "_s + outcome->Info());
@@ -169,7 +180,8 @@ TWapiRound DownloadWithWebCall(const QString& url, bool verify) {
     return round;
 }
 
-double DownloadWithCurl(const QString& url, const QString& caFile) {
+TRound DownloadWithCurl(const QString& url, const QString& caFile) {
+    const double processorStart = ProcessorSeconds(RUSAGE_CHILDREN);
     QProcess curl;
     curl.start(u"curl"_s, {u"--silent"_s, u"--show-error"_s, u"--fail"_s, u"--http1.1"_s, u"--noproxy"_s,
                            u"*"_s, u"--cacert"_s, caFile, u"-o"_s, u"/dev/null"_s, u"-w"_s,
@@ -179,7 +191,7 @@ double DownloadWithCurl(const QString& url, const QString& caFile) {
     const QStringList figures = QString::fromUtf8(curl.readAllStandardOutput()).split(u' ');
     if (figures.size() != 2 || figures[0].toLongLong() != kFileSize)
         Fail(u"curl brought "_s + figures.join(u' '));
-    return figures[1].toDouble();
+    return TRound{figures[1].toDouble(), ProcessorSeconds(RUSAGE_CHILDREN) - processorStart, 0};
 }
 
 } // namespace
@@ -199,15 +211,22 @@ int main(int argc, char* argv[]) {
 
         QList<double> wapiSpeeds;
         QList<double> curlSpeeds;
+        QList<double> wapiProcessor;
+        QList<double> curlProcessor;
         qint64 peakResident = 0;
         for (int round = 1; round <= kRounds; ++round) {
-            const TWapiRound wapi = DownloadWithWebCall(server.fUrl, round == 1);
-            const double curlSeconds = DownloadWithCurl(server.fUrl, server.fCaFile);
+            const TRound wapi = DownloadWithWebCall(server.fUrl, round == 1);
+            const TRound curl = DownloadWithCurl(server.fUrl, server.fCaFile);
             wapiSpeeds.append(MiBPerSecond(kFileSize, wapi.seconds));
-            curlSpeeds.append(MiBPerSecond(kFileSize, curlSeconds));
+            curlSpeeds.append(MiBPerSecond(kFileSize, curl.seconds));
+            wapiProcessor.append(wapi.processorSeconds);
+            curlProcessor.append(curl.processorSeconds);
             peakResident = std::max(peakResident, wapi.peakResident);
-            std::printf("round %d: web call %7.1f MiB/s (peak RSS %6.1f MiB), curl %7.1f MiB/s\n", round,
-                        wapiSpeeds.back(), double(wapi.peakResident) / (1 << 20), curlSpeeds.back());
+            std::printf("round %d: web call %7.1f MiB/s, %4.0f ms CPU, peak RSS %6.1f MiB; "
+                        "curl %7.1f MiB/s, %4.0f ms CPU\n",
+                        round, wapiSpeeds.back(), wapi.processorSeconds * 1000,
+                        double(wapi.peakResident) / (1 << 20), curlSpeeds.back(),
+                        curl.processorSeconds * 1000);
             std::fflush(stdout);
         }
         WapiLog().SetWriter(nullptr);
@@ -217,6 +236,10 @@ int main(int argc, char* argv[]) {
         const double memoryLimit = 1.25 * double(kFileSize) + double(64 << 20);
         std::printf("median: web call %.1f MiB/s, curl %.1f MiB/s, ratio %.3f (goal >= 0.9: %s)\n", wapi,
                     curl, wapi / curl, wapi / curl >= 0.9 ? "met" : "MISSED");
+        // On a busy machine the processes share the cores, and the processor time each client
+        // needs weighs more than the time it takes on its own.
+        std::printf("median client CPU per download: web call %.0f ms, curl %.0f ms\n",
+                    Median(wapiProcessor) * 1000, Median(curlProcessor) * 1000);
         std::printf("peak resident memory of a web-call download: %.1f MiB (goal <= %.1f MiB: %s)\n",
                     double(peakResident) / (1 << 20), memoryLimit / (1 << 20),
                     double(peakResident) <= memoryLimit ? "met" : "MISSED");
