@@ -676,9 +676,14 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                 // One allocation for the announced body instead of repeated doubling.
                 if (self->fReceivingTotal > 0) {
                     self->fContent.reserve(qsizetype(std::min(self->fReceivingTotal, kMaxReservation)));
-                    if (self->fContent.capacity() >= TWapiPrefaulter::kMinimumSize)
-                        self->fPrefaulter = std::make_unique<TWapiPrefaulter>(self->fContent.data(),
-                                                                              self->fContent.capacity());
+                    if (self->fContent.capacity() >= TWapiPrefaulter::kMinimumSize) {
+                        try {
+                            self->fPrefaulter = std::make_unique<TWapiPrefaulter>(self->fContent.data(),
+                                                                                  self->fContent.capacity());
+                        } catch (const std::system_error&) {
+                            // No thread to spare: the download only goes a little slower.
+                        }
+                    }
                 }
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
