@@ -782,10 +782,6 @@ int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
 
 } // namespace
 
-QString DataFlowName(TWapiDataFlow flow) {
-    return flow == dfSending ? u"Sending"_s : u"Receiving"_s;
-}
-
 QString TWapiTransferResponse::HeaderValue(QStringView name) const {
     for (const TWapiHeaderField& field : headers)
         if (name.compare(field.name, Qt::CaseInsensitive) == 0)
