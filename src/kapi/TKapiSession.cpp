@@ -2,6 +2,7 @@
 
 #include "Coop.h"
 #include "KapiEndpoints.h"
+#include "KapiErrors.h"
 #include "KapiExceptions.h"
 #include "Pure.h"
 #include "PureAssert.h"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QList>
 #include <QScopeGuard>
 
@@ -74,10 +76,17 @@ struct TDownload {
 };
 
 // The caller's callbacks may hold objects that belong to the main thread, so the worker gives
-// its last reference to them to the main thread instead of destroying them itself.
+// its last reference to them to the main thread instead of destroying them itself. It runs as
+// the worker ends and must not throw: once the program is ending there is no main loop left to
+// hand them to, and they are released here.
 template <class T>
-void ReleaseOnMainThread(std::shared_ptr<T>& held) {
-    ScheduleForeground(nullptr, [held = std::move(held)] {});
+void ReleaseOnMainThread(std::shared_ptr<T>& held) noexcept {
+    if (!QCoreApplication::instance())
+        return;
+    try {
+        ScheduleForeground(nullptr, [held = std::move(held)] {});
+    } catch (...) {
+    }
 }
 
 YKapiTask NewTask(const QString& id) {

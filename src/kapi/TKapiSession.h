@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Kapi.h"
-#include "KapiErrors.h"
 #include "TKapiAuthorization.h"
 #include "TKapiClient.h"
 #include "TKapiCompany.h"
