@@ -423,6 +423,12 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
                 return Failure(
                     fkRedirectLimitExceeded, kRedirectLimitName,
                     FormatWithObjects(u"Max redirect count (%d) exceeded", TWapiTransfer::kMaxRedirects));
+            // What was asked for over TLS is never fetched in the clear: a redirect could
+            // otherwise hand an installer or a login to anybody on the way.
+            if (url.startsWith(u"https:", Qt::CaseInsensitive) &&
+                !target.startsWith(u"https:", Qt::CaseInsensitive))
+                return Failure(fkGeneralError, kGeneralErrorName,
+                               FormatWithObjects(u"Redirect from HTTPS to \"%s\" refused", target));
             // See Other asks for the result with GET; HEAD stays HEAD so that no body is fetched.
             if (status == 303 && method != u"HEAD") {
                 method = u"GET"_s;

@@ -102,6 +102,14 @@ TEST_F(WapiExchange, TenRedirectsAreFollowedAndTheEleventhFails) {
     EXPECT_EQ(fSeen->All().size(), 11u); // the eleventh location is not requested
 }
 
+TEST_F(WapiExchange, ARedirectFromHttpsToPlainHttpIsRefused) {
+    const TWapiRun run = RunTransfer(Request(u"GET"_s, fServer->Url(u"/downgrade"_s)));
+    const TWapiTransferFailure& failure = run.Failure();
+    EXPECT_EQ(failure.kind, fkGeneralError);
+    EXPECT_EQ(failure.message, u"Redirect from HTTPS to \"http://127.0.0.1:9/echo\" refused"_s);
+    EXPECT_EQ(run.ExactCount(u"HTTP: Connect"_s), 1); // the plain address is never contacted
+}
+
 TEST_F(WapiExchange, SeeOtherSwitchesToGetWithoutBodyOtherRedirectsKeepTheMethod) {
     struct Case {
         QString path;
