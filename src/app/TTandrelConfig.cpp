@@ -9,9 +9,28 @@
 #include "TPureData.h"
 #include "TPureEncoding.h"
 
+#include <optional>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The name and the decrypted password of the member "Authorization", when there is one: the
+// password first, as the file has always been read.
+std::optional<std::pair<QString, QString>> ReadLogin(const TJsonValue& parent, QStringView nameMember) {
+    const TJsonValue* member = FindJsonValue(parent, u"Authorization");
+    if (!member)
+        return std::nullopt;
+    const TJsonValue& authorization = JsonAsObject(*member);
+    QString password = DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
+    QString name = JsonAsString(GetJsonValue(authorization, nameMember), false, false);
+    return std::pair(std::move(name), std::move(password));
+}
+
+} // namespace
 
 TTandrelConfig::TTandrelConfig()
     : fProxyRouting(PureNew<TProxySystemRouting>()) {}
@@ -65,13 +84,8 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
     const TJsonValue& root = json->Root();
 
     YKapiAuthorization kapiAuthorization;
-    if (const TJsonValue* member = FindJsonValue(root, u"Authorization")) {
-        const TJsonValue& authorization = JsonAsObject(*member);
-        const QString password =
-            DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
-        const QString userId = JsonAsString(GetJsonValue(authorization, u"UserId"), false, false);
-        kapiAuthorization = PureNew<TKapiAuthorization>(userId, password);
-    }
+    if (const auto login = ReadLogin(root, u"UserId"))
+        kapiAuthorization = PureNew<TKapiAuthorization>(login->first, login->second);
 
     const TJsonValue& proxy = JsonAsObject(GetJsonValue(root, u"Proxy"));
     const TJsonValue& routing = JsonAsObject(GetJsonValue(proxy, u"Routing"));
@@ -89,13 +103,8 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
     }
 
     YProxyAuthorization proxyAuthorization;
-    if (const TJsonValue* member = FindJsonValue(proxy, u"Authorization")) {
-        const TJsonValue& authorization = JsonAsObject(*member);
-        const QString password =
-            DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
-        const QString userName = JsonAsString(GetJsonValue(authorization, u"UserName"), false, false);
-        proxyAuthorization = PureNew<TProxyAuthorization>(userName, password);
-    }
+    if (const auto login = ReadLogin(proxy, u"UserName"))
+        proxyAuthorization = PureNew<TProxyAuthorization>(login->first, login->second);
     return PureNew<TTandrelConfig>(kapiAuthorization, proxyRouting, proxyAuthorization);
 }
 

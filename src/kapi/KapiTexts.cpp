@@ -44,3 +44,60 @@ const QString InstallationDescriptionTemplate =
     u"    </p>\r\n"
     u"</body>\r\n"
     u"</html>\r\n"_s;
+
+const QString TitleCommunication = u"Chyba při komunikaci"_s;
+const QString TitleUnexpected = u"Neočekávaná chyba"_s;
+const QString TitleProxyLogin = u"Přihlášení k proxy serveru se nezdařilo"_s;
+const QString TitleCannotContinue = u"Nelze pokračovat"_s;
+
+const QString TextProxyRejected =
+    u"Proxy server odmítnul přihlašovací údaje nebo metodu přihlášení <b>Basic</b> použitou pro "
+    u"autorizaci. Pro vyřešení problému kontaktujte správce vaší firemní sítě."_s;
+const QString TextHttpLevel = u"Při komunikaci došlo k chybě na úrovni protokolu HTTP."_s;
+const QString TextCheckBrowser =
+    u"Proveďte základní kontrolu vašeho internetového připojení pomocí internetového prohlížeče."_s;
+const QString TextCompanyNetwork =
+    u"Pokud jste ve firemní síti, kontaktujte vašeho správce sítě. Protože tato chyba může také "
+    u"znamenat, že firewall ve vaší síti zablokoval připojení."_s;
+const QString TextServerTrouble = u"Systém Velmora (server Kelvo) má pravděpodobně technické potíže."_s;
+const QString TextTryLater = u"Zkuste se připojit později."_s;
+const QString TextIncompleteFile =
+    u"Při stahování souboru došlo k chybě. Nepodařilo se stáhnout celý soubor."_s;
+const QString TextTemporary =
+    u"Pokud se připojení přes prohlížeč jeví jako funkční, může jít o dočasnou chybu sítě. V tom "
+    u"případě se zkuste znova připojit za několik minut."_s;
+const QString TextRedirects = u"Při komunikaci došlo k překročení počtu přesměrování."_s;
+const QString TextTlsLevel = u"Při komunikaci došlo k chybě na úrovni protokolu SSL/TLS."_s;
+const QString TextYourConnection = u"Pravděpodobně je problém ve vašem připojení k internetu."_s;
+const QString TextSocketLevel = u"Při komunikaci došlo k chybě na úrovni síťového připojení (socketu)."_s;
+const QString TextTimeout = u"Spojení se nepodařilo v časovém limitu navázat."_s;
+const QString TextAntivirus =
+    u"Proveďte základní kontrolu vašeho internetového připojení pomocí internetového prohlížeče. "
+    u"Pokud se připojení přes prohlížeč jeví jako funkční, je další možností, že antivirový systém "
+    u"ve vašem počítači (např. Avast nebo ESET) zablokoval tomuto průvodci připojení k internetu. "
+    u"Pro ověření této možnosti dočasně pozastavte antivir a zkuste se průvodcem znovu připojit."
+    u"<br><br>Pokud je připojení s pozastaveným antivirem funkční, je třeba přidat Ondrava mezi "
+    u"výjimky ve vašem antivirovém systému. Pro pomoc s nastavením antiviru kontaktujte svého "
+    u"správce počítače nebo dodavatele antivirového systému."_s;
+const QString TextLibraries =
+    u"Nepodařilo se načíst komunikační knihovny. Je možné, že antivirový systém v tomto počítači "
+    u"(např. Avast nebo ESET) zablokoval Ondrava. Pro ověření této možnosti dočasně pozastavte "
+    u"antivir a zkuste se znovu připojit. <br><br>Pokud je připojení s pozastaveným antivirem "
+    u"funkční, je třeba přidat Ondrava mezi výjimky ve vašem antivirovém systému. Pro pomoc s "
+    u"nastavením antiviru kontaktujte svého správce počítače nebo dodavatele antivirového systému."_s;
+const QString TextProgramError = u"V programu došlo k neočekávané chybě (viz. popis pro odborníky)."_s;
+const QString TextDownloadFromWeb =
+    u"Pokud se vám nedaří připojení pomocí tohoto průvodce, můžete program stáhnout také přímo z "
+    u"webových stránek. Pro stažení programu přímo z webu klikněte na <a href=\"%s\">%s</a>."_s;
+
+const QString TitledBadReply =
+    u"Problém při komunikaci se systémem Velmora|Server Kelvo neodpověděl správně, pravděpodobně má "
+    u"technické potíže. Zkuste se připojit později."_s;
+const QString TitledUnexpectedKelvoError =
+    u"Problém při komunikaci se systémem Velmora|Server Kelvo vrátil neočekávanou chybu, "
+    u"pravděpodobně má technické potíže. Zkuste se připojit později."_s;
+const QString TitledAccessDenied =
+    u"Nesprávné přihlašovací údaje|Zkontrolujte zda máte správně vyplněn ID uživatele a Heslo. "
+    u"Přihlašovací údaje pro stahování programů jste obdrželi od společnosti Velmora na základě Vaší "
+    u"objednávky. Přihlašovací údaje jsou shodné pro všechny programy zakoupené v rámci jedné firmy."_s;
+const QString TextErrorWithoutMessage = u"Server Kelvo vrátil chybu \"%s\" bez dalšího popisu."_s;

@@ -15,3 +15,35 @@ extern const QString TitledSaveFailed;
 // [ReleaseDate], [LicenseOwner], [LicenseNumber] and [InstallStartFileName] are filled in; the
 // lines end with CR LF, the last one too.
 extern const QString InstallationDescriptionTemplate;
+
+// ---- Communication failures ----
+// The solutions are put together from these parts; *Advice* (TextDownloadFromWeb with the
+// edition's download page and web site) ends most of them.
+
+extern const QString TitleCommunication;
+extern const QString TitleUnexpected;
+extern const QString TitleProxyLogin;
+extern const QString TitleCannotContinue;
+extern const QString TextProxyRejected;
+extern const QString TextHttpLevel;
+extern const QString TextCheckBrowser;
+extern const QString TextCompanyNetwork;
+extern const QString TextServerTrouble;
+extern const QString TextTryLater;
+extern const QString TextIncompleteFile;
+extern const QString TextTemporary;
+extern const QString TextRedirects;
+extern const QString TextTlsLevel;
+extern const QString TextYourConnection;
+extern const QString TextSocketLevel;
+extern const QString TextTimeout;
+extern const QString TextAntivirus;
+extern const QString TextLibraries;
+extern const QString TextProgramError;
+// %s: the download page's address, then the web site's name shown as the link.
+extern const QString TextDownloadFromWeb;
+extern const QString TitledBadReply;
+extern const QString TitledUnexpectedKelvoError;
+extern const QString TitledAccessDenied;
+// %s: the server's error identifier; the message of an error report that came without one.
+extern const QString TextErrorWithoutMessage;

@@ -5,6 +5,7 @@
 #include "PureFormat.h"
 #include "TPureCriticalSection.h"
 #include "TWapiCurlHandle.h"
+#include "TWapiPrefaulter.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -68,6 +69,43 @@ TPureCriticalSection& AdditionalCaSection() {
 QString& AdditionalCaPath() {
     static QString path;
     return path;
+}
+
+// The certificates every exchange trusts: libcurl's built-in CA bundle and folder (the system's
+// roots) and the additional CA file. Parsing the system's roots costs more than a small
+// exchange, so the store is built once per process (anew when the additional file changes) and
+// shared by the TLS contexts of the exchanges, each holding a reference. The flags are those
+// libcurl sets on a store it loads itself. Returns a new reference, or null when the additional
+// file cannot be read.
+X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
+    struct TCache {
+        QString additionalCaFile;
+        X509_STORE* store = nullptr;
+    };
+    static TCache cache;
+    TPureSectionLock lock(AdditionalCaSection());
+    if (!cache.store || cache.additionalCaFile != additionalCaFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store)
+            return nullptr;
+        char* bundle = nullptr;
+        char* folder = nullptr;
+        // Missing system roots are not an error here: then only the additional CA is trusted.
+        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle)
+            (void)X509_STORE_load_file(store, bundle);
+        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
+            (void)X509_STORE_load_path(store, folder);
+        if (!additionalCaFile.isEmpty() &&
+            X509_STORE_load_file(store, additionalCaFile.toLocal8Bit().constData()) != 1) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_free(cache.store);
+        cache = {additionalCaFile, store};
+    }
+    X509_STORE_up_ref(cache.store);
+    return cache.store;
 }
 
 // Every CR LF, CR and LF replaced by one space, then trimmed, so that a text is one log line.
@@ -301,6 +339,8 @@ private:
     QString fStatusLine;
     QList<TWapiHeaderField> fHeaders;
     QByteArray fContent;
+    // Declared after the body it works on, so that it stops first.
+    std::unique_ptr<TWapiPrefaulter> fPrefaulter;
 };
 
 TWapiTransferResult TExchange::Run() {
@@ -383,6 +423,12 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
                 return Failure(
                     fkRedirectLimitExceeded, kRedirectLimitName,
                     FormatWithObjects(u"Max redirect count (%d) exceeded", TWapiTransfer::kMaxRedirects));
+            // What was asked for over TLS is never fetched in the clear: a redirect could
+            // otherwise hand an installer or a login to anybody on the way.
+            if (url.startsWith(u"https:", Qt::CaseInsensitive) &&
+                !target.startsWith(u"https:", Qt::CaseInsensitive))
+                return Failure(fkGeneralError, kGeneralErrorName,
+                               FormatWithObjects(u"Redirect from HTTPS to \"%s\" refused", target));
             // See Other asks for the result with GET; HEAD stays HEAD so that no body is fetched.
             if (status == 303 && method != u"HEAD") {
                 method = u"GET"_s;
@@ -431,6 +477,10 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     WAPI_SET(CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     WAPI_SET(CURLOPT_SSL_VERIFYPEER, 1L);
     WAPI_SET(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trusted certificates come from the shared store (OnSslContext), not from files
+    // libcurl would read anew for every exchange.
+    WAPI_SET(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    WAPI_SET(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     // A resumed TLS session skips the verification callback, and with it the certificate lines.
     WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (handle.Set(CURLOPT_SSL_CTX_FUNCTION, &TExchange::OnSslContext) != CURLE_OK)
@@ -488,6 +538,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fReceivingTotal = 0;
     fStatusLine.clear();
     fHeaders.clear();
+    fPrefaulter.reset();
     fContent.clear();
     fErrorBuffer[0] = '\0';
 }
@@ -534,6 +585,7 @@ TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& met
     response.statusCode = status;
     response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
     response.headers = std::move(fHeaders);
+    fPrefaulter.reset();
     response.bytesReceived = fContent.size();
     response.content = std::move(fContent);
     bool isNumber = false;
@@ -628,12 +680,26 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                     self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
                 self->fReceivingTotal = announced > 0 ? announced : 0;
                 // One allocation for the announced body instead of repeated doubling.
-                if (self->fReceivingTotal > 0)
+                if (self->fReceivingTotal > 0) {
                     self->fContent.reserve(qsizetype(std::min(self->fReceivingTotal, kMaxReservation)));
+                    if (self->fContent.capacity() >= TWapiPrefaulter::kMinimumSize) {
+                        try {
+                            self->fPrefaulter = std::make_unique<TWapiPrefaulter>(self->fContent.data(),
+                                                                                  self->fContent.capacity());
+                        } catch (const std::system_error&) {
+                            // No thread to spare: the download only goes a little slower.
+                        }
+                    }
+                }
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
             }
+            // More than announced moves the buffer: the prefaulter must not follow the old one.
+            if (self->fPrefaulter && self->fContent.size() + qsizetype(length) > self->fContent.capacity())
+                self->fPrefaulter.reset();
             self->fContent.append(data, qsizetype(length));
+            if (self->fPrefaulter)
+                self->fPrefaulter->Filled(self->fContent.size());
             if (self->Report(dfReceiving, self->fReceivingTotal, self->fContent.size()))
                 return 0;
             return length;
@@ -747,14 +813,13 @@ int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void*
         0);
 }
 
-CURLcode TExchange::OnSslContext(CURL*, void* context, void* exchange) {
+CURLcode TExchange::OnSslContext(CURL* handle, void* context, void* exchange) {
     auto* self = static_cast<TExchange*>(exchange);
     auto* sslContext = static_cast<SSL_CTX*>(context);
-    if (!self->fAdditionalCaFile.isEmpty()) {
-        X509_STORE* store = SSL_CTX_get_cert_store(sslContext);
-        if (!store || X509_STORE_load_file(store, self->fAdditionalCaFile.toLocal8Bit().constData()) != 1)
-            return CURLE_SSL_CACERT_BADFILE;
-    }
+    X509_STORE* store = SharedTrustStore(handle, self->fAdditionalCaFile);
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(sslContext, store); // takes the reference
     if (SSL_CTX_set_ex_data(sslContext, ExchangeIndex(), self) != 1)
         return CURLE_OUT_OF_MEMORY;
     // Keeps libcurl's verification mode; the callback only reports what it is shown.
@@ -781,10 +846,6 @@ int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
 }
 
 } // namespace
-
-QString DataFlowName(TWapiDataFlow flow) {
-    return flow == dfSending ? u"Sending"_s : u"Receiving"_s;
-}
 
 QString TWapiTransferResponse::HeaderValue(QStringView name) const {
     for (const TWapiHeaderField& field : headers)

@@ -2,6 +2,7 @@
 
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
+#include "Wapi.h"
 
 #include <chrono>
 #include <functional>
@@ -12,12 +13,6 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-
-// The direction of the bytes of an exchange.
-enum TWapiDataFlow { dfSending, dfReceiving };
-
-// "Sending" or "Receiving".
-[[nodiscard]] QString DataFlowName(TWapiDataFlow flow);
 
 struct TWapiHeaderField {
     QString name;

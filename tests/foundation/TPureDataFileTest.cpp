@@ -1,4 +1,5 @@
 #include "../support/QtPrinters.h"
+#include "../support/TSmallDisk.h"
 #include "EPureException.h"
 #include "TPureData.h"
 #include "TPureDataStream.h"
@@ -6,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 
@@ -199,22 +200,18 @@ TEST_F(DataFiles, AtomicWithAppendIsAProgrammingError) {
 class FullDisk : public DataFiles {
 protected:
     void SetUp() override {
-        fMount = Path(u"small"_s);
-        ASSERT_TRUE(QDir().mkpath(fMount));
-        if (::mount("tmpfs", QFile::encodeName(fMount).constData(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-        fMounted = true;
+        fDisk = std::make_unique<TSmallDisk>(Path(u"small"_s), "64k");
+        if (!fDisk->Mounted())
+            GTEST_SKIP() << fDisk->Error();
+        fMount = fDisk->Folder();
     }
-    void TearDown() override {
-        if (fMounted)
-            ::umount(QFile::encodeName(fMount).constData());
-    }
+    void TearDown() override { fDisk.reset(); }
     QStringList MountEntries() const {
         return QDir(fMount).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    std::unique_ptr<TSmallDisk> fDisk;
     QString fMount;
-    bool fMounted = false;
 };
 
 TEST_F(FullDisk, FailedAtomicWriteKeepsTheOldTarget) {

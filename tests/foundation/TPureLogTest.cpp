@@ -122,7 +122,8 @@ TEST_F(LogFile, OpeningKeepsTheHistoryFromALineStart) {
 TEST_F(LogFile, IsCreatedForItsOwnerOnly) {
     PureNew<TPureLogFileWriter>(Path(), 0).reset();
     EXPECT_EQ(QFile::permissions(Path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
-    EXPECT_THROW((void)PureNew<TPureLogFileWriter>(fFolder.filePath(u"missing/Tandrel.log"_s), 0), EPureFileError);
+    EXPECT_THROW((void)PureNew<TPureLogFileWriter>(fFolder.filePath(u"missing/Tandrel.log"_s), 0),
+                 EPureFileError);
 }
 
 TEST_F(LogFile, LogLevelsFilterLines) {

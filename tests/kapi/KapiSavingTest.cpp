@@ -1,6 +1,7 @@
 #include "KapiSaving.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/TSmallDisk.h"
 #include "EPureException.h"
 #include "KapiFolders.h"
 #include "TPureLog.h"
@@ -10,8 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,20 +286,18 @@ class SavingToAFullDisk : public SavingFiles {
 protected:
     void SetUp() override {
         SavingFiles::SetUp();
-        fMount = Path(u"small"_s);
-        ASSERT_TRUE(QDir().mkpath(fMount));
-        if (::mount("tmpfs", QFile::encodeName(fMount).constData(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-        fMounted = true;
+        fDisk = std::make_unique<TSmallDisk>(Path(u"small"_s), "64k");
+        if (!fDisk->Mounted())
+            GTEST_SKIP() << fDisk->Error();
+        fMount = fDisk->Folder();
     }
     void TearDown() override {
-        if (fMounted)
-            ::umount(QFile::encodeName(fMount).constData());
+        fDisk.reset();
         SavingFiles::TearDown();
     }
 
+    std::unique_ptr<TSmallDisk> fDisk;
     QString fMount;
-    bool fMounted = false;
 };
 
 TEST_F(SavingToAFullDisk, AWriteFailureOnTheThirdOfFiveFilesLeavesNothingBehind) {

@@ -102,6 +102,14 @@ TEST_F(WapiExchange, TenRedirectsAreFollowedAndTheEleventhFails) {
     EXPECT_EQ(fSeen->All().size(), 11u); // the eleventh location is not requested
 }
 
+TEST_F(WapiExchange, ARedirectFromHttpsToPlainHttpIsRefused) {
+    const TWapiRun run = RunTransfer(Request(u"GET"_s, fServer->Url(u"/downgrade"_s)));
+    const TWapiTransferFailure& failure = run.Failure();
+    EXPECT_EQ(failure.kind, fkGeneralError);
+    EXPECT_EQ(failure.message, u"Redirect from HTTPS to \"http://127.0.0.1:9/echo\" refused"_s);
+    EXPECT_EQ(run.ExactCount(u"HTTP: Connect"_s), 1); // the plain address is never contacted
+}
+
 TEST_F(WapiExchange, SeeOtherSwitchesToGetWithoutBodyOtherRedirectsKeepTheMethod) {
     struct Case {
         QString path;
@@ -205,4 +213,27 @@ TEST_F(WapiExchange, ProxyVariablesOfTheEnvironmentAreIgnored) {
     for (const char* name : names)
         qunsetenv(name);
     EXPECT_EQ(run.Response().statusCode, 200);
+}
+
+// Bodies from 16 MiB on are received with their pages made resident ahead of the bytes; the
+// bytes must arrive as sent, whole or cut short.
+TEST(WapiLargeBody, ArrivesIntactWholeOrCutShort) {
+    QByteArray body(24 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 + i / 4096);
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        qsizetype sent;
+    };
+    for (const Case& c : {Case{"whole", body.size()}, Case{"cut short", (17 << 20) + 123}}) {
+        SCOPED_TRACE(c.name);
+        TTestRawServer server(head + body.first(c.sent), TTestRawServer::reClose);
+        const TWapiRun run = RunTransfer(Request(u"GET"_s, server.Url(u"/"_s)));
+        const TWapiTransferResponse& response = run.Response();
+        EXPECT_EQ(response.contentLength, body.size());
+        EXPECT_EQ(response.bytesReceived, c.sent);
+        EXPECT_TRUE(response.content == body.first(c.sent));
+    }
 }

@@ -119,6 +119,7 @@ void AddExchangeRoutes(httplib::Server& server, TSeenRequests& seen, const std::
     server.Post("/see-other", redirect("/echo", 303));
     server.Post("/temporary", redirect("/echo", 307));
     server.Get("/elsewhere", redirect(elsewhere + "/echo", 302));
+    server.Get("/downgrade", redirect("http://127.0.0.1:9/echo", 302));
     auto echo = [&seen](const httplib::Request& request, httplib::Response& response) {
         seen.Add(request);
         response.set_content(request.body, "application/octet-stream");

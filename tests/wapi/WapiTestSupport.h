@@ -72,6 +72,7 @@ private:
 //   /hello            200 "Hello, Tandrel" (text/plain)
 //   /redirect/<n>     302 to /redirect/<n-1>, and 200 "arrived" at 0
 //   /see-other        303 to /echo;  /temporary 307 to /echo;  /elsewhere 302 to <elsewhere>/echo
+//   /downgrade        302 to a plain http:// address
 //   /echo             200 with the request body, any method
 //   /status/<code>    that status with the body "status body <code>"
 //   /auth             200 "welcome" with Basic user:secret, else 401

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TKapiFriendlyError.h"
+#include "TKapiKelvoError.h"
+
+#include <exception>
+
+// The friendly errors of the session and the rules that turn the server's error reports into
+// them.
+
+// The three JSON operations of the server; each gives the server's error identifiers a
+// meaning of its own.
+enum TKapiOperation { koStartSession, koGetProducts, koPrepareProductDownload };
+
+// The closing advice of most communication errors: download the program from the edition's
+// web pages instead (the link shows the site's name and leads to the download page).
+[[nodiscard]] QString DownloadFromWebAdvice(TKapiKelvo kelvo);
+
+// A reply that could not be read: the exception's "class: message" first, then the lines of
+// the reply's call.
+[[nodiscard]] YKapiFriendlyError BadReplyError(const YPureStringList& techDetails,
+                                               const std::exception& exception);
+// An error report that the operation does not expect: "identifier: message" first, then the
+// report's lines.
+[[nodiscard]] YKapiFriendlyError UnexpectedKelvoError(const YKapiKelvoError& error);
+// Wrong credentials.
+[[nodiscard]] YKapiFriendlyError AccessDeniedError();
+// The server refuses service; its message is shown as it came, in the server's own HTML.
+[[nodiscard]] YKapiFriendlyError ServiceUnavailableError(const YKapiKelvoError& error);
+// The product cannot be downloaded; the message is shown as plain text.
+[[nodiscard]] YKapiFriendlyError DownloadUnavailableError(const YKapiKelvoError& error);
+
+// The friendly error of an error report for the operation; identifiers compare exactly.
+[[nodiscard]] YKapiFriendlyError FriendlyErrorOf(TKapiOperation operation, const YKapiKelvoError& error);

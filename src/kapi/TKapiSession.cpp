@@ -1,0 +1,381 @@
+#include "TKapiSession.h"
+
+#include "Coop.h"
+#include "KapiEndpoints.h"
+#include "KapiErrors.h"
+#include "KapiExceptions.h"
+#include "Pure.h"
+#include "PureAssert.h"
+#include "TKapiCallCanceled.h"
+#include "TKapiEvaluator.h"
+#include "TKapiJson.h"
+#include "TKapiKelvoError.h"
+#include "TKapiReply.h"
+#include "TOpenSSL.h"
+#include "TPureCriticalSection.h"
+#include "TPureLog.h"
+#include "TWapiOutcome.h"
+#include "TWapiRequest.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QList>
+#include <QScopeGuard>
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const TPureLogSender kSender(u"TKapiSession"_s);
+
+// Each report blocks the transfer until the main thread has shown it.
+constexpr qint64 kProgressStep = 100000;
+constexpr std::chrono::milliseconds kThrottleDelay{20};
+
+TPureCriticalSection& OpenSslFolderSection() {
+    static TPureCriticalSection section;
+    return section;
+}
+QString& OpenSslFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Reads the results of a reply and gives the step that hands them to the caller on the main
+// thread.
+using TReplyReader = std::function<TPureProcedure(const TJsonValue& root)>;
+
+// One JSON call as its worker needs it.
+struct TJsonCall {
+    YKapiTask task;
+    TKapiOperation operation = koStartSession;
+    TKapiKelvo kelvo = ggCZ;
+    YWapiRequest request;
+    YWapiCallFactory callFactory;
+    TPureProcedure prepare; // runs on the worker before the call
+    TReplyReader read;
+    TKapiFailed onFailed;
+};
+
+// One download as its worker needs it.
+struct TDownload {
+    YKapiTask task;
+    TKapiKelvo kelvo = ggCZ;
+    YWapiCallFactory callFactory;
+    YKapiFileLinkList links;
+    QList<YWapiRequest> requests; // one per link
+    bool throttle = false;
+    TKapiDownloadFilesProgress onProgress;
+    TKapiDownloadFilesDone onDone;
+    TKapiFailed onFailed;
+};
+
+// The caller's callbacks may hold objects that belong to the main thread, so the worker gives
+// its last reference to them to the main thread instead of destroying them itself. It runs as
+// the worker ends and must not throw: once the program is ending there is no main loop left to
+// hand them to, and they are released here.
+template <class T>
+void ReleaseOnMainThread(std::shared_ptr<T>& held) noexcept {
+    if (!QCoreApplication::instance())
+        return;
+    try {
+        ScheduleForeground(nullptr, [held = std::move(held)] {});
+    } catch (...) {
+    }
+}
+
+YKapiTask NewTask(const QString& id) {
+    auto task = PureNew<TKapiTask>(id);
+    KapiLog().Separate(llInfo);
+    return task;
+}
+
+YWapiRequest PostRequest(const QString& url, TJsonValue body, const YWapiConfig& config,
+                         const YKapiTask& task) {
+    const YPureData content = PureNew<TKapiJson>(std::move(body))->ToUtf8();
+    return TWapiRequest::Create(wmPost, url, content, config, task->Id());
+}
+
+TJsonValue BodyWithClient(const YKapiClient& client) {
+    TJsonValue body = TJsonValue::object();
+    AddJsonValue(body, u"Client", client->ToJson());
+    return body;
+}
+
+QString ReadApiBaseUrl(const TJsonValue& root) {
+    const QString url = JsonAsString(GetJsonValue(root, u"ApiBaseUrl"), false, true);
+    // The credentials go to this address next: it must be reached over TLS like the start.
+    if (!StartsWithTextIgnoreCase(url, u"https://"))
+        throw EKapiInvalidKelvoResponse(u"Server Kelvo returned API address without HTTPS: \"%s\"", url);
+    return url;
+}
+
+YKapiFileLinkList ReadDownloadFiles(const TJsonValue& root) {
+    YKapiFileLinkList links = TKapiFileLinkList::Create(GetJsonValue(root, u"DownloadFiles"));
+    if (links->IsEmpty())
+        throw EKapiInvalidKelvoResponse(u"Server Kelvo did not return links of installation files"_s);
+    // The files are run or saved for the user to run: they must not travel unprotected.
+    for (const YKapiFileLink& link : *links)
+        if (!StartsWithTextIgnoreCase(link->Url(), u"https://"))
+            throw EKapiInvalidKelvoResponse(
+                u"Server Kelvo returned link of installation file without HTTPS: \"%s\"", link->Url());
+    return links;
+}
+
+YPureData ReadInstallTxiContent(const TJsonValue& root) {
+    const TJsonValue* value = FindJsonValue(root, u"InstallTxiContent");
+    if (!value || value->is_null())
+        return nullptr;
+    return TPureData::DecodedFromBase64(JsonAsString(*value, false, true));
+}
+
+void RunJsonCall(const TJsonCall& call) {
+    if (call.prepare)
+        call.prepare();
+    const YWapiOutcome outcome = call.request->NewCall(call.callFactory)->Execute(nullptr);
+    const YPureObject result = outcome->Evaluate(PureNew<TKapiEvaluator>(rkJsonReply, call.kelvo));
+    if (YKapiReply reply; result->Supporting(reply)) {
+        TPureProcedure deliver;
+        try {
+            deliver = call.read(reply->Json()->Root());
+        } catch (const std::exception& exception) {
+            ReportFailure(call.onFailed, BadReplyError(reply->TechDetails(), exception), call.task);
+            return;
+        }
+        ScheduleForeground(call.task, std::move(deliver));
+    } else if (YKapiFriendlyError error; result->Supporting(error)) {
+        ReportFailure(call.onFailed, error, call.task);
+    } else if (YKapiKelvoError kelvoError; result->Supporting(kelvoError)) {
+        ReportFailure(call.onFailed, FriendlyErrorOf(call.operation, kelvoError), call.task);
+    } else {
+        PURE_ASSERT(!"a JSON call gives a reply, a friendly error or an error report");
+    }
+}
+
+YKapiTask StartJsonCall(std::shared_ptr<TJsonCall> call) {
+    YKapiTask task = call->task;
+    ScheduleBackground(task, [call = std::move(call)]() mutable {
+        const auto release = qScopeGuard([&call] { ReleaseOnMainThread(call); });
+        RunJsonCall(*call);
+    });
+    return task;
+}
+
+void RunDownload(const TDownload& download) {
+    const YKapiTask& task = download.task;
+    auto files = PureNew<TKapiFileList>();
+    const Opt<std::int64_t> total = download.links->TotalSize();
+    qint64 done = 0; // bytes of the files finished so far, when the total is known
+    for (int index = 0; index < download.links->Count(); ++index) {
+        const YKapiFileLink link = download.links->Item(index);
+        qint64 last = 0;
+        const auto onProgress = [&](TWapiDataFlow flow, bool& cancel, qint64 fileTotal, qint64 soFar) {
+            if (flow == dfReceiving) {
+                const qint64 size = total.HasValue() ? qint64(total.Value()) : fileTotal;
+                const qint64 position = done + soFar;
+                if (soFar == 0 || soFar == fileTotal || position > last + kProgressStep) {
+                    ExecuteForeground([&] {
+                        if (task->CallbackEnabled(download.onProgress))
+                            download.onProgress(link->FileName(), size, position);
+                    });
+                    if (download.throttle)
+                        std::this_thread::sleep_for(kThrottleDelay);
+                    last = position;
+                }
+            }
+            cancel = task->Canceled();
+        };
+        const YWapiOutcome outcome =
+            download.requests.at(index)->NewCall(download.callFactory)->Execute(onProgress);
+        const YPureObject result = outcome->Evaluate(PureNew<TKapiEvaluator>(rkBinaryData, download.kelvo));
+        if (YPureData data; result->Supporting(data)) {
+            files->Add(PureNew<TKapiFile>(link->FileName(), data));
+            if (total.HasValue())
+                done += data->Size();
+        } else if (YKapiFriendlyError error; result->Supporting(error)) {
+            ReportFailure(download.onFailed, error, task);
+            return;
+        } else {
+            // Cancelled: what was downloaded so far is dropped, and nobody is told.
+            PURE_ASSERT(result->Hiding<TKapiCallCanceled>());
+            return;
+        }
+    }
+    KapiLog().Notice(kSender, u"%s: Files=%o", task->Id(), files);
+    ScheduleForeground(task, [task, onDone = download.onDone, files] {
+        if (task->CallbackEnabled(onDone))
+            onDone(files);
+    });
+}
+
+} // namespace
+
+TKapiSession::TKapiSession(TKapiKelvo kelvo, QString apiBaseUrl, YKapiClient client, YWapiConfig config,
+                           YWapiCallFactory callFactory)
+    : fKelvo(kelvo)
+    , fApiBaseUrl(std::move(apiBaseUrl))
+    , fClient(std::move(client))
+    , fConfig(std::move(config))
+    , fCallFactory(std::move(callFactory)) {
+    PURE_ASSERT(!fApiBaseUrl.isEmpty());
+    PURE_ASSERT(fClient);
+    PURE_ASSERT(fConfig);
+}
+
+YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const YProxyConfig& proxy,
+                              TKapiSessionStartDone onDone, TKapiFailed onFailed) {
+    YKapiTask task = NewTask(u"StartSession"_s);
+    KapiLog().Notice(kSender, u"%s: Kelvo=%s, Client=%o, Proxy=%o", task->Id(), KelvoName(kelvo), client,
+                     proxy);
+    PURE_ASSERT(client);
+    PURE_ASSERT(proxy);
+
+    // The session's own configuration: later changes of the caller's proxy do not reach it.
+    auto config = PureNew<TWapiConfig>();
+    config->SetProxy(CopyOf(proxy));
+    config->Headers()->SetValue(u"Content-Type"_s, u"application/json; charset=utf-8"_s);
+    config->Headers()->SetValue(
+        u"Accept"_s, u"application/json, application/octet-stream, text/plain, text/html;q=0.5, */*;q=0.2"_s);
+
+    TJsonValue body = BodyWithClient(client);
+    AddJsonString(body, u"SourceKelvo", KelvoName(kelvo));
+
+    auto call = std::make_shared<TJsonCall>();
+    call->task = task;
+    call->operation = koStartSession;
+    call->kelvo = kelvo;
+    call->request = PostRequest(StartSessionUrl(kelvo), std::move(body), config, task);
+    call->prepare = [folder = OpenSslFolderPath()] { TOpenSSL::InstallToFolder(folder)->LoadToMemory(); };
+    call->read = [task, kelvo, client, config,
+                  onDone = std::move(onDone)](const TJsonValue& root) -> TPureProcedure {
+        auto session = PureNew<TKapiSession>(kelvo, ReadApiBaseUrl(root), client, config);
+        KapiLog().Notice(kSender, u"%s: Session=%o", task->Id(), session);
+        return [task, onDone, session] {
+            if (task->CallbackEnabled(onDone))
+                onDone(session);
+        };
+    };
+    call->onFailed = std::move(onFailed);
+    return StartJsonCall(std::move(call));
+}
+
+YKapiTask TKapiSession::GetProducts(const YKapiAuthorization& authorization, TKapiGetProductsDone onDone,
+                                    TKapiFailed onFailed) const {
+    YKapiTask task = NewTask(u"GetProducts"_s);
+    KapiLog().Notice(this, u"%s: Authorization=%o", task->Id(), authorization);
+    PURE_ASSERT(authorization);
+
+    TJsonValue body = BodyWithClient(fClient);
+    AddJsonValue(body, u"Authorization", authorization->ToJson());
+
+    auto call = std::make_shared<TJsonCall>();
+    call->task = task;
+    call->operation = koGetProducts;
+    call->kelvo = fKelvo;
+    call->request = PostRequest(fApiBaseUrl + u"/GetProducts", std::move(body), fConfig, task);
+    call->callFactory = fCallFactory;
+    call->read = [task, onDone = std::move(onDone)](const TJsonValue& root) -> TPureProcedure {
+        auto company = PureNew<TKapiCompany>(JsonAsObject(GetJsonValue(root, u"Company")));
+        YKapiProductList products = TKapiProductList::Create(GetJsonValue(root, u"Products"));
+        KapiLog().Notice(kSender, u"%s: Company=%o, Products=%o", task->Id(), company, products);
+        return [task, onDone, company, products] {
+            if (task->CallbackEnabled(onDone))
+                onDone(company, products);
+        };
+    };
+    call->onFailed = std::move(onFailed);
+    return StartJsonCall(std::move(call));
+}
+
+YKapiTask TKapiSession::PrepareProductDownload(const QString& licenseNumber,
+                                               const YKapiAuthorization& authorization,
+                                               TKapiPrepareProductDownloadDone onDone,
+                                               TKapiFailed onFailed) const {
+    YKapiTask task = NewTask(u"PrepareProductDownload"_s);
+    KapiLog().Notice(this, u"%s: LicenseNumber=\"%s\", Authorization=%o", task->Id(), licenseNumber,
+                     authorization);
+    PURE_ASSERT(!licenseNumber.isEmpty());
+    PURE_ASSERT(authorization);
+
+    TJsonValue body = BodyWithClient(fClient);
+    AddJsonValue(body, u"Authorization", authorization->ToJson());
+    AddJsonString(body, u"LicenseNumber", licenseNumber);
+
+    auto call = std::make_shared<TJsonCall>();
+    call->task = task;
+    call->operation = koPrepareProductDownload;
+    call->kelvo = fKelvo;
+    call->request = PostRequest(fApiBaseUrl + u"/PrepareProductDownload", std::move(body), fConfig, task);
+    call->callFactory = fCallFactory;
+    call->read = [task, onDone = std::move(onDone)](const TJsonValue& root) -> TPureProcedure {
+        YKapiFileLinkList links = ReadDownloadFiles(root);
+        const QString startFileName =
+            JsonAsString(GetJsonValue(root, u"InstallationStartFileName"), false, true);
+        // The server's name matches its link in any letter case; the file is saved under the
+        // link's spelling, and on this system only that spelling opens it.
+        const YKapiFileLink startLink = links->LinkWithFileName(startFileName);
+        if (!startLink)
+            throw EKapiInvalidKelvoResponse(u"Server Kelvo returned installation files without file \"%s\" "
+                                            u"required by InstallationStartFileName",
+                                            startFileName);
+        YPureData installTxi = ReadInstallTxiContent(root);
+        KapiLog().Notice(kSender,
+                         u"%s: DownloadFiles=%o, InstallationStartFileName=\"%s\", InstallTxiContent=%o",
+                         task->Id(), links, startLink->FileName(), installTxi);
+        return [task, onDone, links, installTxi, name = startLink->FileName()] {
+            if (task->CallbackEnabled(onDone))
+                onDone(links, installTxi, name);
+        };
+    };
+    call->onFailed = std::move(onFailed);
+    return StartJsonCall(std::move(call));
+}
+
+YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
+                                      TKapiDownloadFilesProgress onProgress, TKapiDownloadFilesDone onDone,
+                                      TKapiFailed onFailed) const {
+    YKapiTask task = NewTask(u"DownloadFiles"_s);
+    KapiLog().Notice(this, u"%s: FileLinks=%o", task->Id(), links);
+    PURE_ASSERT(links);
+
+    auto download = std::make_shared<TDownload>();
+    download->task = task;
+    download->kelvo = fKelvo;
+    download->callFactory = fCallFactory;
+    download->links = CopyOf(links);
+    // Built here: the configuration belongs to this thread.
+    for (const YKapiFileLink& link : *download->links)
+        download->requests.append(TWapiRequest::Create(wmGet, link->Url(), fConfig, task->Id()));
+    download->throttle = throttleDownload;
+    download->onProgress = std::move(onProgress);
+    download->onDone = std::move(onDone);
+    download->onFailed = std::move(onFailed);
+    // Above Info the web call writes every byte on the wire to the log.
+    WapiLog().SetLevel(llInfo);
+
+    ScheduleBackground(task, [download = std::move(download)]() mutable {
+        const auto release = qScopeGuard([&download] { ReleaseOnMainThread(download); });
+        RunDownload(*download);
+    });
+    return task;
+}
+
+void TKapiSession::SetOpenSslFolderPath(const QString& folderPath) {
+    TPureSectionLock lock(OpenSslFolderSection());
+    OpenSslFolder() = folderPath;
+}
+
+QString TKapiSession::OpenSslFolderPath() {
+    TPureSectionLock lock(OpenSslFolderSection());
+    return OpenSslFolder();
+}
+
+QString TKapiSession::InfoDetails() const {
+    return FormatWithObjects(u"ApiBaseUrl=%s, Client=%o, Config.Proxy=%o", fApiBaseUrl, fClient,
+                             fConfig->Proxy());
+}

@@ -1,0 +1,262 @@
+#include "TWapiWebCall.h"
+
+#include "EPureException.h"
+#include "PureAssert.h"
+#include "PureFormat.h"
+#include "TPureCriticalSection.h"
+#include "TPureEncoding.h"
+#include "WapiClassification.h"
+
+#include <typeinfo>
+
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TPureCriticalSection& TimeoutsSection() {
+    static TPureCriticalSection section;
+    return section;
+}
+TWapiTimeouts& ProcessTimeouts() {
+    static TWapiTimeouts timeouts;
+    return timeouts;
+}
+
+// Every CR LF, CR and LF replaced by one space, so that a message is one log line.
+QString OneLine(QString text) {
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString MessageOf(const std::exception& exception) {
+    if (const auto* own = dynamic_cast<const EPureException*>(&exception))
+        return own->Message();
+    return QString::fromUtf8(exception.what());
+}
+
+// A block of bytes as text: UTF-8 without its byte-order mark, or where the bytes are no
+// UTF-8, their printable preview in lines of 160 characters.
+QString BlockText(const YPureData& block) {
+    const TPureEncoding& utf8 = PureUtf8Encoding();
+    QByteArrayView bytes(block->Bytes());
+    if (bytes.startsWith(utf8.Preamble()))
+        bytes = bytes.sliced(utf8.Preamble().size());
+    if (std::optional<QString> text = utf8.Decode(bytes))
+        return std::move(*text);
+    return block->Preview(160, u"\r\n");
+}
+
+} // namespace
+
+TWapiWebCall::TWapiWebCall(YWapiRequest request)
+    : fId(request ? request->Id() : QString())
+    , fRequest(std::move(request))
+    , fSender(fId.isEmpty() ? u"TWapiWebCall"_s : u"TWapiWebCall(" + fId + u')') {
+    PURE_ASSERT(fRequest);
+}
+
+YWapiCall TWapiWebCall::Create(YWapiRequest request) {
+    return PureNew<TWapiWebCall>(std::move(request));
+}
+
+YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress) {
+    WapiLog().Separate(llNotice);
+    WapiLog().Notice(fSender, u"Execute Method=%s, Url=%s", MethodName(fRequest->Method()), fRequest->Url());
+    const auto techDetails = PureNew<TPureStringList>();
+    fOnProgress = onProgress;
+    fSendingTotalSize = 0;
+    fReceivingTotalSize = 0;
+    YWapiOutcome outcome;
+    try {
+        outcome = Exchange(techDetails);
+    } catch (const std::exception& exception) {
+        EndExchange();
+        const QString name = ClassNameOf(typeid(exception));
+        const QString message = OneLine(MessageOf(exception));
+        Line(llWarning, true, u"ERROR: %s: %s", name, message);
+        outcome = TWapiOutcome::CreateGeneralError(name, message, fRequest, techDetails);
+        Line(llWarning, false, u"Outcome=%o", outcome);
+    } catch (...) {
+        EndExchange();
+        throw;
+    }
+    EndExchange();
+    return outcome;
+}
+
+YWapiOutcome TWapiWebCall::Exchange(const YPureStringList& techDetails) {
+    TWapiTransfer transfer(TransferRequest(), TransferSettings());
+    TWapiTransferResult result = transfer.Perform();
+    EndExchange();
+    YWapiOutcome outcome;
+    if (auto* response = std::get_if<TWapiTransferResponse>(&result)) {
+        outcome = OutcomeOf(*response, techDetails);
+        Line(llNotice, true, u"Outcome=%o", outcome);
+    } else {
+        const auto& failure = std::get<TWapiTransferFailure>(result);
+        Line(llWarning, true, u"ERROR: %s: %s", failure.exceptionName, failure.message);
+        outcome = OutcomeOf(failure, techDetails);
+        Line(llWarning, false, u"Outcome=%o", outcome);
+    }
+    return outcome;
+}
+
+TWapiTransferRequest TWapiWebCall::TransferRequest() const {
+    TWapiTransferRequest request;
+    request.method = MethodName(fRequest->Method());
+    request.url = fRequest->Url();
+    for (const TPureKeyedString& field : *fRequest->Headers())
+        request.headers.append({field.key, field.value});
+    request.content = fRequest->Content()->Bytes(); // shared, not copied
+    if (const YWapiAuthorization& authorization = fRequest->Authorization())
+        request.authorization = TWapiCredentials{authorization->UserName(), authorization->Password()};
+    return request;
+}
+
+TWapiTransferSettings TWapiWebCall::TransferSettings() {
+    TWapiTransferSettings settings;
+    if (const YProxyConfig& proxy = fRequest->Proxy()) {
+        settings.chooseProxy = [routing = proxy->Routing()](const QString& protocol, const QString& host) {
+            std::optional<TWapiProxyServer> chosen;
+            if (const YProxyServer server = routing->ServerForConnectTo(protocol, host))
+                chosen = TWapiProxyServer{server->Host(), server->Port()};
+            return chosen;
+        };
+        if (const YProxyAuthorization& login = proxy->Authorization())
+            settings.proxyLogin = TWapiCredentials{login->UserName(), login->Password()};
+    }
+    settings.timeouts = Timeouts();
+    settings.onProgress = [this](TWapiDataFlow flow, qint64 total, qint64 soFar) {
+        return Report(flow, total, soFar);
+    };
+    settings.onData = [this](TWapiDataFlow flow, QByteArrayView bytes) { LogData(flow, bytes); };
+    settings.onLine = [this](TPureLogLevel level, bool separate, const QString& line) {
+        Line(level, separate, line);
+    };
+    settings.traceWire = WapiLog().Accepts(llProgress);
+    return settings;
+}
+
+YWapiOutcome TWapiWebCall::OutcomeOf(TWapiTransferResponse& response, const YPureStringList& techDetails) {
+    const TWapiStatusClass statusClass = WapiClassifyResponse(MethodName(fRequest->Method()), response);
+    // The first field of each name gives its value.
+    auto headers = PureNew<TWapiHeaders>();
+    QSet<QString> seen;
+    for (const TWapiHeaderField& field : response.headers) {
+        const QString name = field.name.toLower();
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        headers->SetValue(field.name, field.value);
+    }
+    const auto result =
+        PureNew<TWapiResponse>(PureNew<TWapiResponseStatus>(response.statusCode, response.statusText),
+                               headers, DataFromBytes(std::move(response.content)), fId);
+    switch (statusClass) {
+    case scSuccess:
+        return TWapiOutcome::CreateSuccessfulResponse(result, fRequest, techDetails);
+    case scContentLengthMismatch:
+        return TWapiOutcome::CreateContentLengthMismatch(result, fRequest, techDetails);
+    case scHttpAuthorizationError:
+        return TWapiOutcome::CreateHttpAuthorizationError(result, fRequest, techDetails);
+    case scProxyAuthorizationError:
+        return TWapiOutcome::CreateProxyAuthorizationError(result, fRequest, techDetails);
+    case scHttpError:
+        break;
+    }
+    return TWapiOutcome::CreateHttpError(result, fRequest, techDetails);
+}
+
+YWapiOutcome TWapiWebCall::OutcomeOf(const TWapiTransferFailure& failure,
+                                     const YPureStringList& techDetails) const {
+    switch (failure.kind) {
+    case fkCanceled:
+        return TWapiOutcome::CreateCallCanceled(fRequest, techDetails);
+    case fkRedirectLimitExceeded:
+        return TWapiOutcome::CreateRedirectLimitExceededError(fRequest, techDetails);
+    case fkSslError:
+        return TWapiOutcome::CreateSslError(failure.exceptionName, failure.message, fRequest, techDetails);
+    case fkTimeout:
+        return TWapiOutcome::CreateTimeoutError(fRequest, techDetails);
+    case fkSocketError:
+        return TWapiOutcome::CreateSocketError(failure.errorNumber, failure.message, fRequest, techDetails);
+    case fkLoadLibrary:
+        return TWapiOutcome::CreateLoadLibraryError(fRequest, techDetails);
+    case fkGeneralError:
+        break;
+    }
+    return TWapiOutcome::CreateGeneralError(failure.exceptionName, failure.message, fRequest, techDetails);
+}
+
+void TWapiWebCall::EndExchange() {
+    fOnProgress = nullptr;
+    CloseLoggedData();
+}
+
+void TWapiWebCall::Line(TPureLogLevel level, bool separate, QStringView line) {
+    CloseLoggedData();
+    if (!WapiLog().Accepts(level))
+        return;
+    if (separate)
+        WapiLog().Separate(level);
+    WapiLog().Write(level, fSender, 0, line);
+}
+
+bool TWapiWebCall::Report(TWapiDataFlow flow, qint64 total, qint64 soFar) {
+    // The engine reports the announced total with 0 bytes when a direction begins.
+    qint64& storedTotal = flow == dfSending ? fSendingTotalSize : fReceivingTotalSize;
+    if (soFar == 0)
+        storedTotal = total;
+    if (!fOnProgress)
+        return false;
+    bool cancel = false;
+    fOnProgress(flow, cancel, storedTotal, soFar);
+    return cancel;
+}
+
+void TWapiWebCall::LogData(TWapiDataFlow flow, QByteArrayView bytes) {
+    if (!WapiLog().Accepts(llProgress))
+        return;
+    if (fLoggedData && fLoggedDataFlow != flow)
+        CloseLoggedData();
+    if (fLoggedData) {
+        fLoggedData->Append(bytes);
+        return;
+    }
+    WapiLog().Separate(llInfo);
+    WapiLog().Progress(fSender, u"HTTP: %s", DataFlowName(flow));
+    fLoggedData = TPureData::CopiedFrom(bytes);
+    fLoggedDataFlow = flow;
+}
+
+void TWapiWebCall::CloseLoggedData() {
+    if (!fLoggedData)
+        return;
+    YPureData block = std::move(fLoggedData);
+    fLoggedData.reset();
+    const qsizetype size = block->Size();
+    if (fLoggedDataFlow == dfSending)
+        block = DataFromBytes(WapiMaskedPasswords(block->Bytes()));
+    WapiLog().Progress(fSender, u"HTTP: %s Size=%d\r\n%s", DataFlowDoneName(fLoggedDataFlow), size,
+                       BlockText(block));
+}
+
+QString TWapiWebCall::InfoDetails() const {
+    if (fId.isEmpty())
+        return FormatWithObjects(u"Request=%o", fRequest);
+    return FormatWithObjects(u"Id=\"%s\", Request=%o", fId, fRequest);
+}
+
+void TWapiWebCall::SetTimeouts(const TWapiTimeouts& timeouts) {
+    TPureSectionLock lock(TimeoutsSection());
+    ProcessTimeouts() = timeouts;
+}
+
+TWapiTimeouts TWapiWebCall::Timeouts() {
+    TPureSectionLock lock(TimeoutsSection());
+    return ProcessTimeouts();
+}

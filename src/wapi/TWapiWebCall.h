@@ -1,0 +1,65 @@
+#pragma once
+
+#include "TPureLog.h"
+#include "TWapiCall.h"
+#include "TWapiOutcome.h"
+#include "TWapiTransfer.h"
+
+// Executes one request over the transfer engine on the calling thread and turns whatever
+// happens into exactly one outcome, writing its trace to the "Wapi" log: the request and the
+// outcome at Notice, routing, redirects and certificates at Info, and with the log at Progress
+// the client's status texts and every block of bytes on the wire (passwords in sent JSON
+// masked). A call object serves one execution at a time.
+class TWapiWebCall final : public TWapiCall {
+public:
+    // A null request is a programming error.
+    explicit TWapiWebCall(YWapiRequest request);
+    [[nodiscard]] static YWapiCall Create(YWapiRequest request);
+
+    // Only exceptions that are no std::exception leave it; every other failure is an outcome.
+    [[nodiscard]] YWapiOutcome Execute(const TWapiCallProgress& onProgress) override;
+    [[nodiscard]] QString Id() const override { return fId; }
+    [[nodiscard]] const YWapiRequest& Request() const noexcept { return fRequest; }
+
+    [[nodiscard]] QString InfoDetails() const override;
+
+    // The time-outs of every call of the process from now on: connecting 30 s, and a transfer
+    // that moves less than 1 byte per second for 60 s. Tests shorten them.
+    static void SetTimeouts(const TWapiTimeouts& timeouts);
+    [[nodiscard]] static TWapiTimeouts Timeouts();
+
+private:
+    [[nodiscard]] YWapiOutcome Exchange(const YPureStringList& techDetails);
+    [[nodiscard]] TWapiTransferRequest TransferRequest() const;
+    [[nodiscard]] TWapiTransferSettings TransferSettings();
+    [[nodiscard]] YWapiOutcome OutcomeOf(TWapiTransferResponse& response, const YPureStringList& techDetails);
+    [[nodiscard]] YWapiOutcome OutcomeOf(const TWapiTransferFailure& failure,
+                                         const YPureStringList& techDetails) const;
+    // Forgets the progress callback and writes the pending block of bytes.
+    void EndExchange();
+
+    // A line of the call; it writes a pending block of bytes first.
+    void Line(TPureLogLevel level, bool separate, QStringView line);
+    template <class... Args>
+    requires(sizeof...(Args) > 0) void Line(TPureLogLevel level, bool separate, QStringView format,
+                                            const Args&... args) {
+        CloseLoggedData();
+        if (WapiLog().Accepts(level))
+            Line(level, separate, FormatWithObjects(format, args...));
+    }
+    // Reports to the progress callback; true when it asks to cancel.
+    bool Report(TWapiDataFlow flow, qint64 total, qint64 soFar);
+    void LogData(TWapiDataFlow flow, QByteArrayView bytes);
+    void CloseLoggedData();
+
+    const QString fId;
+    const YWapiRequest fRequest;
+    const TPureLogSender fSender;
+    YPureData fLoggedData; // bytes of one direction not yet logged, or null
+    TWapiDataFlow fLoggedDataFlow = dfSending;
+    qint64 fSendingTotalSize = 0;
+    qint64 fReceivingTotalSize = 0;
+    TWapiCallProgress fOnProgress; // only while Execute runs
+};
+
+using YWapiWebCall = TRef<TWapiWebCall>;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class TPureLog;
+
+// The log of the module "Wapi": every web call writes its trace there.
+TPureLog& WapiLog();
+
+enum TWapiMethod { wmGet, wmPost, wmPut, wmDelete, wmHead, wmOptions, wmPatch, wmTrace };
+
+// "GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH", "TRACE".
+[[nodiscard]] QString MethodName(TWapiMethod method);
+
+// The direction of the bytes of an exchange.
+enum TWapiDataFlow { dfSending, dfReceiving };
+
+// "Sending" or "Receiving".
+[[nodiscard]] QString DataFlowName(TWapiDataFlow flow);
+// "Sended" or "Received", as the line that closes a logged block of bytes names it.
+[[nodiscard]] QString DataFlowDoneName(TWapiDataFlow flow);
+
+// The media type of a body and its charset parameter, both in lower case; the charset is
+// empty when the type names none.
+struct TWapiContentType {
+    QString Mime;
+    QString Charset;
+    bool operator==(const TWapiContentType&) const = default;
+};
+
+// The bytes with the string value of every JSON member named "Password" replaced by one
+// asterisk per character (UTF-16 code unit, as the proxy login counts them), so that a body
+// can be shown or logged without its passwords. It scans tokens rather than parsing, so a
+// body that is cut short or is no JSON at all is masked as far as it goes; a value left
+// unterminated is masked to the end.
+[[nodiscard]] QByteArray WapiMaskedPasswords(QByteArrayView bytes);
