@@ -43,10 +43,6 @@ int CliInterruptFd() noexcept {
     return gPipe[0];
 }
 
-bool CliInterrupted() noexcept {
-    return gSignalCount > 0;
-}
-
 TCliInterruptNotifier::TCliInterruptNotifier(std::function<void()> action, QObject* parent)
     : QObject(parent)
     , fAction(std::move(action)) {

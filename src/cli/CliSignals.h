@@ -16,8 +16,6 @@ class QSocketNotifier;
 void InstallCliSignalHandlers();
 // The pipe's read end, readable once a signal has arrived; -1 before the installation.
 [[nodiscard]] int CliInterruptFd() noexcept;
-// Whether a signal has arrived.
-[[nodiscard]] bool CliInterrupted() noexcept;
 
 // Calls the action on the main thread's event loop when a signal arrives.
 class TCliInterruptNotifier final : public QObject {

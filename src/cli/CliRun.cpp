@@ -1,0 +1,176 @@
+#include "CliRun.h"
+
+#include "CliFormat.h"
+#include "CliPassword.h"
+#include "CliSignals.h"
+#include "CliTexts.h"
+#include "KapiEndpoints.h"
+#include "KapiFolders.h"
+#include "KapiTexts.h"
+#include "Pure.h"
+#include "PureApplication.h"
+#include "PureLogs.h"
+#include "TCliFlow.h"
+#include "TPureLog.h"
+#include "TTandrel.h"
+#include "TWapiTransfer.h"
+#include "TandrelDebugLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void WriteTo(FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+TCliOutput ProcessOutput() {
+    return {[](const QByteArray& bytes) { WriteTo(stdout, bytes); },
+            [](const QByteArray& bytes) { WriteTo(stderr, bytes); }, ::isatty(STDERR_FILENO) == 1};
+}
+
+int UsageError(const TCliOutput& output, const QString& message) {
+    output.err((CliProgramName + u": "_s + message + u'\n' + CliShortUsage).toUtf8());
+    return ecUsage;
+}
+
+int FriendlyError(const TCliOutput& output, const YKapiFriendlyError& error) {
+    output.err(FriendlyErrorText(error).toUtf8());
+    return ExitCodeFor(error->Identifier());
+}
+
+// The target folder as an absolute path with a trailing "/"; refuses a path that is a file.
+QString TargetFolder(const QString& given) {
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
+    const QFileInfo info(absolute);
+    if ((info.exists() || info.isSymLink()) && !info.isDir())
+        throw ECliUsageError(CliTargetNotFolder, given);
+    return IncludeTrailingSlash(absolute);
+}
+
+// The settings of the run, without the credentials; usage errors raise.
+TCliRunSetup PrepareSettings(const TCliOptions& options) {
+    const TTandrel& tandrel = TheTandrel();
+    TCliRunSetup setup;
+    setup.kelvo = options.edition.value_or(tandrel.DefaultKelvo());
+    setup.client = PureNew<TKapiClient>(tandrel.Version(), tandrel.Language());
+    setup.configFilePath = tandrel.ConfigFilePath();
+    setup.storedConfig = TTandrelConfig::LoadFromFile(setup.configFilePath);
+
+    if (!options.caFile.isEmpty()) {
+        const QFileInfo caFile(options.caFile);
+        if (!caFile.isFile() || !caFile.isReadable())
+            throw ECliUsageError(CliUnreadableCaFile, options.caFile);
+        TWapiTransfer::SetAdditionalCaFile(caFile.absoluteFilePath());
+    }
+    if (!options.kelvoUrl.isEmpty()) {
+        try {
+            SetKelvoUrlOverride(options.kelvoUrl);
+        } catch (const EPureException&) {
+            throw ECliUsageError(CliBadKelvoUrl, options.kelvoUrl);
+        }
+    }
+    TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
+
+    if (options.command == ccDownload) {
+        setup.targetFolder = TargetFolder(options.targetFolder);
+        setup.targetExisted = QFileInfo(setup.targetFolder).isDir();
+    }
+    return setup;
+}
+
+// The credentials, from wherever they come (possibly a prompt); usage errors and an interrupted
+// prompt raise.
+void ResolveCredentials(const TCliOptions& options, TCliRunSetup& setup) {
+    const TCliPasswordSources sources = TCliPasswordSources::OfProcess(CliInterruptFd());
+    setup.authorization = ResolveKapiAuthorization(options, setup.storedConfig->KapiAuthorization(), sources);
+    setup.proxyConfig = PureNew<TProxyConfig>(
+        options.proxyRouting ? options.proxyRouting : setup.storedConfig->ProxyRouting(),
+        ResolveProxyAuthorization(options, setup.storedConfig->ProxyAuthorization(), sources));
+}
+
+QString CommandName(TCliCommand command) {
+    return command == ccProducts ? u"products"_s : u"download"_s;
+}
+
+} // namespace
+
+int RunTandrelCli(const QStringList& arguments) {
+    const TCliOutput output = ProcessOutput();
+    TCliOptions options;
+    try {
+        options = ParseCliOptions(arguments.mid(1));
+    } catch (const ECliUsageError& error) {
+        return UsageError(output, error.Message());
+    }
+    if (options.command == ccHelp) {
+        output.out(FormatWithObjects(CliUsage, KelvoName(TheTandrel().DefaultKelvo())).toUtf8());
+        return ecSuccess;
+    }
+    if (options.command == ccVersion) {
+        output.out(
+            (CliProgramName + u' ' + TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d") + u'\n')
+                .toUtf8());
+        return ecSuccess;
+    }
+
+    InstallCliSignalHandlers();
+    if (options.debug) {
+        try {
+            StartDebugLogging();
+        } catch (const std::exception& error) {
+            output.err((ExceptionText(error) + u'\n').toUtf8());
+        }
+        AppLog().Notice(u"tandrel-cli %s: LicenseNumber=\"%s\", Target=\"%s\", User=\"%s\", Kelvo=\"%s\"",
+                        CommandName(options.command), options.licenseNumber, options.targetFolder,
+                        options.userId.value_or(QString()), options.kelvoUrl);
+    }
+
+    TCliRunSetup setup;
+    try {
+        setup = PrepareSettings(options);
+        // Refused before the password is asked for and before signing in, so that nobody waits
+        // for a download that cannot be saved.
+        if (options.command == ccDownload && !IsUsableFolder(setup.targetFolder))
+            return FriendlyError(
+                output, PureNew<TKapiFriendlyError>(
+                            eiSaveFilesError,
+                            FormatWithObjects(TitledFolderNotEmpty,
+                                              HighlightedHtml(FolderDisplayName(setup.targetFolder))),
+                            PureNew<TPureStringList>()));
+        ResolveCredentials(options, setup);
+    } catch (const ECliUsageError& error) {
+        return UsageError(output, error.Message());
+    } catch (const ECliInterrupted&) {
+        output.err(CliInterrupted.toUtf8() + '\n');
+        return ecInterrupted;
+    }
+
+    const auto flow = PureNew<TCliFlow>(options, setup, output);
+    TCliInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
+    const TPureApplicationErrorHandler previousHandler =
+        SetApplicationErrorHandler([flow, output](std::exception_ptr error, const TPureObject*) {
+            output.err((ExceptionText(error) + u'\n').toUtf8());
+            flow->Abort(ecFailure);
+        });
+    flow->Start([](int exitCode) { QCoreApplication::exit(exitCode); });
+    const int exitCode = QCoreApplication::exec();
+    SetApplicationErrorHandler(previousHandler);
+    if (flow->WorkersRunning()) {
+        // A service call cannot be stopped in flight; the process ends without tearing down what
+        // its worker still uses.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
+}

@@ -1,0 +1,330 @@
+#include "../kelvosim/KelvoSimTestFolder.h"
+#include "../support/QtPrinters.h"
+#include "KapiJson.h"
+#include "TKapiProduct.h"
+#include "TKelvoSimulator.h"
+#include "TTandrelConfig.h"
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const QString kProgram = QString::fromUtf8(TANDREL_CLI_PROGRAM);
+const QString kCompany = u"Stavitelství Horák a syn s.r.o."_s;
+const QString kPassword = u"Jarni-Tani-2025"_s;
+
+// A company of its own for the scenarios that need special files or faults.
+TKelvoScenario Scenario(const char* faults, const char* files) {
+    return TKelvoScenario::FromText(std::string(R"({
+        "companies": [{
+            "company": {"Name": "Truhlářství Dvořák s.r.o.", "IC": "45781206"},
+            "logins": [{"userId": "dvorak", "password": "Smrk-a-Buk-9"}],
+            "products": [{
+                "product": {"Name": "Velmora Sklad", "Version": "2025.1.0.0", "ReleaseDate": "2025-05-05",
+                            "LicenseNumber": "VS-100", "SubscriptionEndDate": "2026-01-31",
+                            "SubscriptionValid": true},
+                "files": )") + files +
+                                    R"(
+            }]
+        }],
+        "faults": )" + faults + "}");
+}
+
+struct TRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The real program against the simulated server on loopback, with its data folder (Config.json,
+// log) in the test's own folder.
+class CliProgram : public testing::Test {
+protected:
+    void SetUp() override { StartServer(TKelvoScenario::Demo()); }
+
+    void StartServer(TKelvoScenario scenario) {
+        fSimulator.reset();
+        fSimulator = std::make_unique<TKelvoSimulator>(std::move(scenario), fFolder.Path() / "certs");
+        fSimulator->SetLogSink({});
+        fSimulator->Start();
+    }
+
+    [[nodiscard]] QString Path(const char* relative) const {
+        return QString::fromStdString((fFolder.Path() / relative).string());
+    }
+    [[nodiscard]] QString DataFolder() const { return Path("data/Velmora/Tandrel/CZ/1.01/"); }
+
+    [[nodiscard]] QStringList ServerArguments() const {
+        return {u"--kelvo-url"_s, QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)),
+                u"--ca-file"_s, QString::fromStdString(fSimulator->CaFilePath().string())};
+    }
+
+    void Launch(QProcess& process, const QStringList& arguments, const QString& password = kPassword) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"TANDREL_PASSWORD", "TANDREL_PROXY_PASSWORD", "https_proxy", "HTTPS_PROXY", "http_proxy",
+              "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+        if (!password.isNull())
+            environment.insert(u"TANDREL_PASSWORD"_s, password);
+        process.setProcessEnvironment(environment);
+        process.start(kProgram, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    TRun Run(const QStringList& arguments, const QString& password = kPassword,
+             const QByteArray& input = {}) {
+        QProcess process;
+        Launch(process, arguments, password);
+        if (!input.isNull())
+            process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The path of each request the server received, in order.
+    [[nodiscard]] QStringList RequestPaths() const {
+        QStringList paths;
+        for (const TKelvoSimRequest& request : fSimulator->Requests())
+            paths.append(QString::fromStdString(request.method + ' ' + request.path));
+        return paths;
+    }
+
+    [[nodiscard]] nlohmann::ordered_json StoredConfig() const {
+        QFile file(DataFolder() + u"Config.json"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return nullptr;
+        return nlohmann::ordered_json::parse(file.readAll().toStdString());
+    }
+
+    static QByteArray FileBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    TKelvoSimTestFolder fFolder;
+    std::unique_ptr<TKelvoSimulator> fSimulator;
+};
+
+} // namespace
+
+TEST_F(CliProgram, ListsTheCompanyAndProductsAsTextAndJson) {
+    const TRun text = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s);
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(text.err, QString());
+    EXPECT_EQ(text.out, u"Stavitelství Horák a syn s.r.o.\n"
+                        u"IČ: 26194732\n"
+                        u"\n"
+                        u"Velmora Kniha jízd             3.04.000                 VKJ-18-00932  "
+                        u"předplatné do 31.1.2026\n"
+                        u"Velmora Q/T Účetnictví + Mzdy  2025.02.001  16.6.2025   QVX-31-04827  "
+                        u"předplatné do 31.3.2026\n"
+                        u"Velmora Sklad a fakturace      2025.01.004  5.5.2025    VSF-22-01187  "
+                        u"předplatné do 31.3.2026\n"
+                        u"Velmora Docházka               2023.04.002  20.11.2023  VDO-19-00736  "
+                        u"předplatné skončilo 30.6.2024\n"_s);
+
+    const TRun json = Run(ServerArguments() << u"--json"_s << u"--user=horak.ucetni"_s << u"products"_s);
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const auto document = nlohmann::ordered_json::parse(json.out.toStdString());
+    EXPECT_EQ(document["Company"]["Name"], kCompany.toStdString());
+    EXPECT_EQ(document["Company"]["IC"], "26194732");
+    std::vector<std::string> licences;
+    for (const auto& product : document["Products"])
+        licences.push_back(product["LicenseNumber"]);
+    EXPECT_THAT(licences,
+                testing::ElementsAre("VKJ-18-00932", "QVX-31-04827", "VSF-22-01187", "VDO-19-00736"));
+    EXPECT_EQ(document["Products"][0].dump(),
+              R"({"Name":"Velmora Kniha jízd","Version":"3.4.0.0",)"
+              R"("ReleaseDate":null,"LicenseNumber":"VKJ-18-00932",)"
+              R"("SubscriptionEndDate":"2026-01-31","SubscriptionValid":true})");
+
+    // Each sign-in stores the routing; the credentials only on request.
+    EXPECT_EQ(StoredConfig().dump(), R"({"Proxy":{"Routing":{"Kind":"System"}}})");
+}
+
+TEST_F(CliProgram, StoresTheCredentialsOnlyWhenAsked) {
+    ASSERT_EQ(Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"--proxy"_s << u"direct"_s
+                                    << u"products"_s)
+                  .exitCode,
+              0);
+    EXPECT_EQ(StoredConfig().dump(), R"({"Proxy":{"Routing":{"Kind":"Direct"}}})");
+
+    // The password from standard input wins over the environment.
+    const TRun saving = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"--password-stdin"_s
+                                              << u"--save-credentials"_s << u"products"_s,
+                            u"Spatne-Heslo-1"_s, kPassword.toUtf8() + "\nignored\n");
+    ASSERT_EQ(saving.exitCode, 0) << saving.err.toStdString();
+    const auto stored = TTandrelConfig::LoadFromFile(DataFolder() + u"Config.json"_s);
+    ASSERT_TRUE(stored->KapiAuthorization());
+    EXPECT_EQ(stored->KapiAuthorization()->UserId(), u"horak.ucetni"_s);
+    EXPECT_EQ(stored->KapiAuthorization()->Password(), kPassword);
+    EXPECT_THAT(FileBytes(DataFolder() + u"Config.json"_s).toStdString(),
+                Not(HasSubstr(kPassword.toStdString())));
+
+    // The stored credentials sign in by themselves, and another user's run without the switch
+    // leaves them as they are.
+    EXPECT_EQ(Run(ServerArguments() << u"products"_s, QString()).exitCode, 0);
+    EXPECT_EQ(Run(ServerArguments() << u"--user"_s << u"jana.kralova"_s << u"products"_s, u"Modry-Kun-17"_s)
+                  .exitCode,
+              0);
+    EXPECT_EQ(TTandrelConfig::LoadFromFile(DataFolder() + u"Config.json"_s)->KapiAuthorization()->UserId(),
+              u"horak.ucetni"_s);
+}
+
+TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
+    const QString target = Path("nová/Velmora-QT");
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"download"_s
+                                           << u"QVX-31-04827"_s << u"--to"_s << target);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList names = {u"setup.exe"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
+                               u"Popis instalace.htm"_s};
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(target + u'/' + name);
+    EXPECT_EQ(run.out, paths.join(u'\n') + u'\n');
+    EXPECT_EQ(run.err, QString()); // no progress when standard error is no terminal
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"Popis instalace.htm"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
+                           u"setup.exe"_s}));
+
+    const auto scenario = fSimulator->Scenario();
+    for (const char* name : {"setup.exe", "data1.cab", "info.txt"})
+        EXPECT_TRUE(FileBytes(target + u'/' + QString::fromUtf8(name)) ==
+                    QByteArray::fromStdString(scenario->FileContent("QVX-31-04827", name)))
+            << name;
+    EXPECT_EQ(FileBytes(target + u"/install.txi"_s),
+              QByteArray("[Instalace]\r\nProdukt=Velmora Q/T Účetnictví + Mzdy\r\nLicence=QVX-31-04827\r\n"
+                         "Firma=Stavitelství Horák a syn s.r.o.\r\n"));
+    const TKapiProduct product(TJsonValue::parse(scenario->companies[0].products[0].record.dump()));
+    EXPECT_EQ(FileBytes(target + u"/Popis instalace.htm"_s),
+              product.InstallationDescriptionHtml(kCompany, u"setup.exe"_s)->Bytes());
+}
+
+TEST_F(CliProgram, RefusesATargetFolderThatIsNotEmptyBeforeSigningIn) {
+    const QString target = Path("plna");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QFile other(target + u"/jiny.txt"_s);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    const TRun run = Run(ServerArguments() << u"download"_s << u"VKJ-18-00932"_s << u"--to"_s << target);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_THAT(run.err.toStdString(),
+                testing::StartsWith("Složka není prázdná\nVybraná složka plna není prázdná."));
+    EXPECT_EQ(RequestPaths(), QStringList());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{u"jiny.txt"_s});
+}
+
+TEST_F(CliProgram, WrongPasswordIsAccessDenied) {
+    const TRun run =
+        Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s, u"Spatne-Heslo-42"_s);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err,
+              u"Nesprávné přihlašovací údaje\n"
+              u"Zkontrolujte zda máte správně vyplněn ID uživatele a Heslo. Přihlašovací údaje pro "
+              u"stahování programů jste obdrželi od společnosti Velmora na základě Vaší objednávky. "
+              u"Přihlašovací údaje jsou shodné pro všechny programy zakoupené v rámci jedné firmy.\n"_s);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_TRUE(StoredConfig().is_null()); // nothing is stored after a failed sign-in
+}
+
+TEST_F(CliProgram, ServerMessageInHtmlIsShownAsText) {
+    StartServer(Scenario(R"({"StartSession": {"error": {"Identifier": "ServiceUnavailable", "Message":
+        "Server Kelvo je <b>mimo provoz</b> kvůli údržbě&nbsp;systému.<br>Stav najdete na <a href=\"https://status.velmora.example/\">stránce stavu</a> &amp; zkuste to\r\n později."}}})",
+                         R"([{"name": "setup.exe", "size": 1000}])"));
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"products"_s, u"Smrk-a-Buk-9"_s);
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.err,
+              u"Nelze pokračovat\n"
+              u"Server Kelvo je mimo provoz kvůli údržbě\u00A0systému.\n"
+              u"Stav najdete na stránce stavu (https://status.velmora.example/) & zkuste to později.\n"_s);
+}
+
+TEST_F(CliProgram, RefusesAProductWhoseSubscriptionEnded) {
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"download"_s
+                                           << u"VDO-19-00736"_s << u"--to"_s << Path("dochazka"));
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_EQ(run.err, u"Předplatné skončilo\n"
+                       u"Program Velmora Docházka nyní nemáte předplacen.\n"
+                       u"Předplatné umožňující stahování aktualizací programu skončilo 30.6.2024.\n"_s);
+    EXPECT_THAT(RequestPaths().join(u' ').toStdString(), Not(HasSubstr("PrepareProductDownload")));
+    EXPECT_FALSE(QFileInfo::exists(Path("dochazka")));
+}
+
+TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 4000000, "bytesPerSecond": 200000}])"));
+    const QString target = Path("pomalu");
+    QProcess process;
+    Launch(process,
+           ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
+                             << target,
+           u"Smrk-a-Buk-9"_s);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!RequestPaths().contains(u"GET /files/VS-100/setup.exe"_s) && waiting.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(RequestPaths().contains(u"GET /files/VS-100/setup.exe"_s))
+        << RequestPaths().join(u' ').toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(ending.elapsed(), 5000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(CliProgram, DebugModeWritesTheLogWithoutPasswords) {
+    const TRun run =
+        Run(ServerArguments() << u"--debug"_s << u"--user"_s << u"horak.ucetni"_s << u"products"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QByteArray log = FileBytes(DataFolder() + u"Tandrel.log"_s);
+    EXPECT_THAT(log.toStdString(), HasSubstr("Activate 1.01.000.0630 CZ"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("GetProducts"));
+    EXPECT_THAT(log.toStdString(), Not(HasSubstr(kPassword.toStdString())));
+}
+
+TEST_F(CliProgram, UsageErrorsExitWithTwo) {
+    const TRun none = Run({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_EQ(none.err, u"tandrel-cli: Chybí příkaz products nebo download.\n"
+                        u"Použití:\n"
+                        u"  tandrel-cli [volby] products\n"
+                        u"  tandrel-cli [volby] download LICENČNÍ_ČÍSLO --to SLOŽKA\n"
+                        u"Nápověda: tandrel-cli --help\n"_s);
+    EXPECT_EQ(Run({u"products"_s, u"--password"_s, u"x"_s}).exitCode, 2);
+    // No credentials anywhere, and no terminal to ask on.
+    const TRun missing = Run(ServerArguments() << u"products"_s, QString());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_THAT(missing.err.toStdString(), HasSubstr("Chybí ID uživatele"));
+    EXPECT_EQ(RequestPaths(), QStringList());
+
+    const TRun help = Run({u"--help"_s});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out.toStdString(),
+                HasSubstr("--edition CZ|SK           edice serveru Kelvo (výchozí CZ)"));
+    EXPECT_EQ(Run({u"--version"_s}).out, u"tandrel-cli 1.1.0.630\n"_s);
+}
