@@ -13,7 +13,7 @@ packages=(
 )
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(libbenchmark-dev) ;;
+        --bench) packages+=(libbenchmark-dev time) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done
