@@ -240,6 +240,9 @@ void TKelvoSimulator::Start(int port) {
         const int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     });
+    // Headers and body leave in separate writes; with Nagle's algorithm the body would wait for
+    // the client's delayed acknowledgement, some 40 ms on every reply.
+    server->set_tcp_nodelay(true);
     server->set_payload_max_length(1024 * 1024);
     // Short enough that Stop does not wait long for an idle connection of a client.
     server->set_keep_alive_timeout(1);
