@@ -148,6 +148,9 @@ void TCliFlow::DownloadPrepared(const YKapiFileLinkList& links, const YPureData&
 }
 
 void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
+    // The transfer waits for every report: no texts are made for a line nobody sees.
+    if (!fProgress.Enabled())
+        return;
     fProgress.Show(CliDownloading + u' ' + DownloadProgressText(total, received),
                    total > 0 && received >= total);
 }
