@@ -6,8 +6,11 @@
 #include "TTandrelConfig.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -295,6 +298,45 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
+    // A hidden entry may stand in the target folder; as a FIFO it holds the saving at that file
+    // until the test reads it, so that the interruption comes while files are being written.
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 100000}, {"name": ".pauza", "text": "x"},
+                                   {"name": "data.cab", "size": 1000}])"));
+    const QString target = Path("ukladani");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QByteArray fifo = QFile::encodeName(target + u"/.pauza"_s);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+
+    QProcess process;
+    Launch(process,
+           ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
+                             << target,
+           u"Smrk-a-Buk-9"_s);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(QFileInfo::exists(target + u"/setup.exe"_s));
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    // The program waits for the saving, which is stuck at the FIFO, longer than it would wait
+    // for a service call.
+    EXPECT_FALSE(process.waitForFinished(2500));
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    char byte = 0;
+    for (int attempt = 0; attempt < 500 && ::read(reader, &byte, 1) <= 0; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(reader);
+    EXPECT_EQ(byte, 'x');
+
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(CliProgram, DebugModeWritesTheLogWithoutPasswords) {
