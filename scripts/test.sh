@@ -8,7 +8,10 @@ build=build/test
 options=()
 case "${1:-}" in
     --sanitize) build=build/sanitize; options+=(-DTANDREL_SANITIZE=ON); shift ;;
-    --tsan) build=build/tsan; options+=(-DTANDREL_TSAN=ON); shift ;;
+    --tsan)
+        build=build/tsan; options+=(-DTANDREL_TSAN=ON); shift
+        # The fixtures start tinyproxy and curl from a process that already has threads.
+        export TSAN_OPTIONS="${TSAN_OPTIONS:-die_after_fork=0}" ;;
 esac
 
 scripts/deps.sh
