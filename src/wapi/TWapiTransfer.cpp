@@ -108,12 +108,9 @@ X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
     return cache.store;
 }
 
-// Every CR LF, CR and LF replaced by one space, then trimmed, so that a text is one log line.
-QString OneLine(QString text) {
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text.trimmed();
+// One log line, without the line break libcurl ends its texts with.
+QString OneLine(const QString& text) {
+    return WapiOneLine(text).trimmed();
 }
 
 TWapiTransferFailure Failure(TWapiFailureKind kind, const QString& name, const QString& message,

@@ -24,14 +24,6 @@ TWapiTimeouts& ProcessTimeouts() {
     return timeouts;
 }
 
-// Every CR LF, CR and LF replaced by one space, so that a message is one log line.
-QString OneLine(QString text) {
-    text.replace(u"\r\n"_s, u" "_s);
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
 QString MessageOf(const std::exception& exception) {
     if (const auto* own = dynamic_cast<const EPureException*>(&exception))
         return own->Message();
@@ -76,7 +68,7 @@ YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress) {
     } catch (const std::exception& exception) {
         EndExchange();
         const QString name = ClassNameOf(typeid(exception));
-        const QString message = OneLine(MessageOf(exception));
+        const QString message = WapiOneLine(MessageOf(exception));
         Line(llWarning, true, u"ERROR: %s: %s", name, message);
         outcome = TWapiOutcome::CreateGeneralError(name, message, fRequest, techDetails);
         Line(llWarning, false, u"Outcome=%o", outcome);

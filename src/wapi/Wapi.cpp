@@ -104,6 +104,13 @@ qsizetype SkipSpaces(QByteArrayView bytes, qsizetype position) {
 
 } // namespace
 
+QString WapiOneLine(QString text) {
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
 TPureLog& WapiLog() {
     return PureGlobal(gWapiLog, [] { return PureNew<TPureLog>(u"Wapi"_s); });
 }

@@ -36,3 +36,6 @@ struct TWapiContentType {
 // body that is cut short or is no JSON at all is masked as far as it goes; a value left
 // unterminated is masked to the end.
 [[nodiscard]] QByteArray WapiMaskedPasswords(QByteArrayView bytes);
+
+// Every CR LF, CR and LF replaced by one space, so that a message is one log line.
+[[nodiscard]] QString WapiOneLine(QString text);
