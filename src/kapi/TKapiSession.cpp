@@ -4,6 +4,7 @@
 #include "KapiEndpoints.h"
 #include "KapiErrors.h"
 #include "KapiExceptions.h"
+#include "KapiReplies.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "TKapiCallCanceled.h"
@@ -105,33 +106,6 @@ TJsonValue BodyWithClient(const YKapiClient& client) {
     TJsonValue body = TJsonValue::object();
     AddJsonValue(body, u"Client", client->ToJson());
     return body;
-}
-
-QString ReadApiBaseUrl(const TJsonValue& root) {
-    const QString url = JsonAsString(GetJsonValue(root, u"ApiBaseUrl"), false, true);
-    // The credentials go to this address next: it must be reached over TLS like the start.
-    if (!StartsWithTextIgnoreCase(url, u"https://"))
-        throw EKapiInvalidKelvoResponse(u"Server Kelvo returned API address without HTTPS: \"%s\"", url);
-    return url;
-}
-
-YKapiFileLinkList ReadDownloadFiles(const TJsonValue& root) {
-    YKapiFileLinkList links = TKapiFileLinkList::Create(GetJsonValue(root, u"DownloadFiles"));
-    if (links->IsEmpty())
-        throw EKapiInvalidKelvoResponse(u"Server Kelvo did not return links of installation files"_s);
-    // The files are run or saved for the user to run: they must not travel unprotected.
-    for (const YKapiFileLink& link : *links)
-        if (!StartsWithTextIgnoreCase(link->Url(), u"https://"))
-            throw EKapiInvalidKelvoResponse(
-                u"Server Kelvo returned link of installation file without HTTPS: \"%s\"", link->Url());
-    return links;
-}
-
-YPureData ReadInstallTxiContent(const TJsonValue& root) {
-    const TJsonValue* value = FindJsonValue(root, u"InstallTxiContent");
-    if (!value || value->is_null())
-        return nullptr;
-    return TPureData::DecodedFromBase64(JsonAsString(*value, false, true));
 }
 
 void RunJsonCall(const TJsonCall& call) {
@@ -313,23 +287,13 @@ YKapiTask TKapiSession::PrepareProductDownload(const QString& licenseNumber,
     call->request = PostRequest(fApiBaseUrl + u"/PrepareProductDownload", std::move(body), fConfig, task);
     call->callFactory = fCallFactory;
     call->read = [task, onDone = std::move(onDone)](const TJsonValue& root) -> TPureProcedure {
-        YKapiFileLinkList links = ReadDownloadFiles(root);
-        const QString startFileName =
-            JsonAsString(GetJsonValue(root, u"InstallationStartFileName"), false, true);
-        // The server's name matches its link in any letter case; the file is saved under the
-        // link's spelling, and on this system only that spelling opens it.
-        const YKapiFileLink startLink = links->LinkWithFileName(startFileName);
-        if (!startLink)
-            throw EKapiInvalidKelvoResponse(u"Server Kelvo returned installation files without file \"%s\" "
-                                            u"required by InstallationStartFileName",
-                                            startFileName);
-        YPureData installTxi = ReadInstallTxiContent(root);
-        KapiLog().Notice(kSender,
-                         u"%s: DownloadFiles=%o, InstallationStartFileName=\"%s\", InstallTxiContent=%o",
-                         task->Id(), links, startLink->FileName(), installTxi);
-        return [task, onDone, links, installTxi, name = startLink->FileName()] {
+        TKapiPreparedDownload prepared = ReadPreparedDownload(root);
+        KapiLog().Notice(
+            kSender, u"%s: DownloadFiles=%o, InstallationStartFileName=\"%s\", InstallTxiContent=%o",
+            task->Id(), prepared.links, prepared.installationStartFileName, prepared.installTxiContent);
+        return [task, onDone, prepared = std::move(prepared)] {
             if (task->CallbackEnabled(onDone))
-                onDone(links, installTxi, name);
+                onDone(prepared.links, prepared.installTxiContent, prepared.installationStartFileName);
         };
     };
     call->onFailed = std::move(onFailed);
