@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString url;
     if (!ReadsOrRejects([&] { url = ReadApiBaseUrl(ParseReplyBody(data, size)->Root()); }))
         return 0;
-    if (!StartsWithTextIgnoreCase(url, u"https://") || url != url.trimmed())
+    if (!StartsWithTextIgnoreCase(url, u"https://") || url != Trimmed(url))
         FuzzFinding("an API address that is not a trimmed https address was accepted");
     return 0;
 }
