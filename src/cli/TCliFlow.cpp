@@ -1,14 +1,22 @@
 #include "TCliFlow.h"
 
 #include "CliFormat.h"
+#include "CliSignals.h"
 #include "CliTexts.h"
 #include "Kapi.h"
+#include "KapiFolders.h"
 #include "KapiProductOrder.h"
 #include "KapiSaving.h"
+#include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
 #include "TPureLog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +34,23 @@ const QString kInstallTxiFileName = u"install.txi"_s;
 const QString kDescriptionFileName = u"Popis instalace.htm"_s;
 
 } // namespace
+
+QString CreateCliTargetFolders(const QString& path, QStringList& created) {
+    PURE_ASSERT(path.startsWith(u'/'));
+    for (qsizetype slash = path.indexOf(u'/', 1); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
+        const QString folder = path.left(slash);
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+            const int error = errno;
+            if (QFileInfo(folder).isDir())
+                continue; // another process made it meanwhile: not ours to remove
+            return FormatWithObjects(u"Cannot create folder \"%s\". %s", folder, std::strerror(error));
+        }
+        created.append(folder);
+    }
+    return {};
+}
 
 TCliFlow::TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output)
     : fOptions(std::move(options))
@@ -86,18 +111,18 @@ void TCliFlow::ProductsReceived(const YKapiCompany& company, const YKapiProductL
 }
 
 // As the wizard does after every successful sign-in: the routing always, the credentials as the
-// user chose. Without --save-credentials the stored ones stay as they were: a script that signs
-// in with other credentials must not wipe those a person saved.
+// user chose. Without --save-credentials the stored ones stay as they are in the file now: a
+// script that signs in with other credentials must not wipe those a person saved, nor those
+// another run saved meanwhile.
 void TCliFlow::SaveConfiguration() {
-    auto config = PureNew<TTandrelConfig>();
-    const YTandrelConfig& stored = fSetup.storedConfig;
-    config->SetKapiAuthorization(fOptions.saveCredentials ? fSetup.authorization
-                                                          : stored->KapiAuthorization());
-    config->SetProxyRouting(fSetup.proxyConfig->Routing());
-    config->SetProxyAuthorization(fOptions.saveCredentials ? fSetup.proxyConfig->Authorization()
-                                                           : stored->ProxyAuthorization());
     try {
-        config->SaveToFile(fSetup.configFilePath);
+        TTandrelConfig::UpdateFile(fSetup.configFilePath, [this](TTandrelConfig& config) {
+            config.SetProxyRouting(fSetup.proxyConfig->Routing());
+            if (fOptions.saveCredentials) {
+                config.SetKapiAuthorization(fSetup.authorization);
+                config.SetProxyAuthorization(fSetup.proxyConfig->Authorization());
+            }
+        });
     } catch (const std::exception& error) {
         // The sign-in worked and the download need not suffer from a settings file it cannot write.
         AppLog().Warning(u"SaveConfiguration: %s", ExceptionText(error));
@@ -149,10 +174,10 @@ void TCliFlow::DownloadPrepared(const YKapiFileLinkList& links, const YPureData&
 
 void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
     // The transfer waits for every report: no texts are made for a line nobody sees.
-    if (!fProgress.Enabled())
+    const bool last = total > 0 && received >= total;
+    if (!fProgress.Due(last))
         return;
-    fProgress.Show(CliDownloading + u' ' + DownloadProgressText(total, received),
-                   total > 0 && received >= total);
+    fProgress.Show(CliDownloading + u' ' + DownloadProgressText(total, received), last);
 }
 
 void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
@@ -173,6 +198,20 @@ void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
         fSavedPaths.append(path);
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             fPathsBeforeSaving.insert(path);
+    }
+    // From here on a failure or an interruption removes files: a second signal must not cut
+    // that short and leave part of the installation behind.
+    GuardCliCleanup();
+    // The folder is made here under the very path that was checked and is reported: the saving
+    // makes missing levels with their blanks trimmed, which would be another folder.
+    if (const QString failure = CreateCliTargetFolders(fSetup.targetFolder, fCreatedFolders);
+        !failure.isEmpty()) {
+        Failed(PureNew<TKapiFriendlyError>(
+            eiSaveFilesError,
+            FormatWithObjects(TitledSaveFailed, HighlightedHtml(FolderDisplayName(fSetup.targetFolder))),
+            TPureStringList::CreateWithItems(
+                {FormatWithObjects(u"Target directory: \"%s\"", fSetup.targetFolder), failure})));
+        return;
     }
     Run(fpSaving, CliSaving,
         SaveFilesToFolder(fInstallationFiles, fSetup.targetFolder, Bound(&TCliFlow::FilesSaved),
@@ -262,7 +301,7 @@ void TCliFlow::RemoveLeftovers() {
         for (const QString& path : std::as_const(fSavedPaths))
             if (!fPathsBeforeSaving.contains(path))
                 QFile::remove(path);
-    // A folder the saving created goes again when it is empty; rmdir never removes anything else.
-    if (fPhase == fpSaving && !fSetup.targetExisted)
-        QDir().rmdir(fSetup.targetFolder);
+    // The folders this run made go again when they are empty; rmdir never removes anything else.
+    for (auto folder = fCreatedFolders.crbegin(); folder != fCreatedFolders.crend(); ++folder)
+        ::rmdir(QFile::encodeName(*folder).constData());
 }
