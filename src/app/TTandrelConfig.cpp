@@ -3,6 +3,7 @@
 #include "EPureException.h"
 #include "KapiExceptions.h"
 #include "Proxy.h"
+#include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
 #include "TKapiJson.h"
@@ -229,4 +230,24 @@ QString DecryptPassword(const QString& protectedPassword) {
     return TPureData::DecodedFromBase64(protectedPassword)
         ->Decrypt(PasswordKey())
         ->DecodeToStringUsing(PureUtf8Encoding(), ppWithoutPreamble);
+}
+
+std::optional<QString> SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing,
+                                                    const YKapiAuthorization& kapiAuthorization,
+                                                    const YProxyAuthorization& proxyAuthorization,
+                                                    bool keepStoredCredentials) {
+    PURE_ASSERT(routing);
+    try {
+        TTandrelConfig::UpdateFile(filePath, [&](TTandrelConfig& config) {
+            config.SetProxyRouting(routing);
+            if (!keepStoredCredentials) {
+                config.SetKapiAuthorization(kapiAuthorization);
+                config.SetProxyAuthorization(proxyAuthorization);
+            }
+        });
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        AppLog().Warning(u"SaveConfiguration: %s", ExceptionText(error));
+        return ExceptionText(error);
+    }
 }

@@ -5,6 +5,7 @@
 #include "TProxyRouting.h"
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 
@@ -51,6 +52,16 @@ private:
 };
 
 using YTandrelConfig = TRef<TTandrelConfig>;
+
+// Writes the configuration after a successful sign-in, and only then: the routing in use
+// always, and of the credentials only those given (null leaves them out of the file, so that
+// unticking "save" forgets what was stored), or with keepStoredCredentials those the file holds
+// at that moment (UpdateFile: another program's login saved meanwhile is kept). A sign-in that
+// worked must not fail over a settings file: a write error, or a file that cannot be read and is
+// therefore left alone, is logged and its text returned instead of raised.
+[[nodiscard]] std::optional<QString> SaveConfigurationAfterSignIn(
+    const QString& filePath, const YProxyRouting& routing, const YKapiAuthorization& kapiAuthorization,
+    const YProxyAuthorization& proxyAuthorization, bool keepStoredCredentials = false);
 
 // The key bytes of the protected passwords (a build setting).
 [[nodiscard]] QByteArray PasswordKey();

@@ -220,17 +220,20 @@ TEST_F(ConfigFile, AnUpdateKeepsWhatAnotherRunStoredMeanwhile) {
     PureNew<TTandrelConfig>()->SaveToFile(Path());
     const YTandrelConfig stale = TTandrelConfig::LoadFromFile(Path()); // run B starts
     // Run A signs in and stores its login.
-    TTandrelConfig::UpdateFile(Path(), [](TTandrelConfig& config) {
-        config.SetKapiAuthorization(PureNew<TKapiAuthorization>(u"novak"_s, u"heslo"_s));
-    });
+    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(),
+                                              PureNew<TKapiAuthorization>(u"novak"_s, u"heslo"_s), nullptr));
     // Run B, without saving credentials, stores only its routing.
     EXPECT_FALSE(stale->KapiAuthorization());
-    TTandrelConfig::UpdateFile(
-        Path(), [](TTandrelConfig& config) { config.SetProxyRouting(PureNew<TProxyDirectRouting>()); });
+    EXPECT_FALSE(
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), nullptr, nullptr, true));
     const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
     ASSERT_TRUE(loaded->KapiAuthorization());
     EXPECT_EQ(loaded->KapiAuthorization()->Password(), u"heslo"_s);
     EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyDirectRouting>());
+
+    // The wizard's unticked box still forgets the stored login.
+    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), nullptr, nullptr));
+    EXPECT_FALSE(TTandrelConfig::LoadFromFile(Path())->KapiAuthorization());
 }
 
 TEST_F(ConfigFile, AnUpdateWaitsForTheLockOfAnotherProcess) {
