@@ -1,12 +1,14 @@
 # Settings shared by every target of the project: the language level, the warnings
 # and the strict Qt string macros. Link it PRIVATE from each library and executable.
+# scripts/check-strict-qt.py proves that each macro reaches every compilation and acts; Qt 6.4
+# has no macro against connections without a context object, scripts/check-qt-connect.py
+# refuses them instead.
 add_library(tandrel_common INTERFACE)
 target_compile_features(tandrel_common INTERFACE cxx_std_20)
 target_compile_options(tandrel_common INTERFACE -Wall -Wextra)
 target_compile_definitions(tandrel_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
-    QT_NO_CONTEXTLESS_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS)
 set(CMAKE_CXX_EXTENSIONS OFF)

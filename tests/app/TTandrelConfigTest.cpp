@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -262,4 +263,36 @@ TEST(ProtectedPasswords, RoundTripAndEmpty) {
     EXPECT_FALSE(protectedText.contains(u'\n'));
     EXPECT_EQ(DecryptPassword(protectedText), u"žluťoučký kůň"_s);
     EXPECT_EQ(PasswordKey().size(), 28);
+}
+
+TEST_F(ConfigFile, AfterSignInTheFileHoldsTheRoutingAndOnlyTheCredentialsGiven) {
+    const auto kapi = PureNew<TKapiAuthorization>(u"novak"_s, u"tajné"_s);
+    const auto proxy = PureNew<TProxyAuthorization>(u"jan"_s, u"heslo"_s);
+    const struct {
+        YKapiAuthorization kapi;
+        YProxyAuthorization proxy;
+    } cases[] = {{kapi, proxy}, {kapi, nullptr}, {nullptr, proxy}, {nullptr, nullptr}};
+    for (const auto& c : cases) {
+        // Whatever was stored before must not survive: the file is written afresh.
+        PureNew<TTandrelConfig>(PureNew<TKapiAuthorization>(u"old"_s, u"x"_s), PureNew<TProxyDirectRouting>(),
+                                PureNew<TProxyAuthorization>(u"old"_s, u"y"_s))
+            ->SaveToFile(Path());
+        EXPECT_EQ(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128),
+                                               c.kapi, c.proxy),
+                  std::nullopt);
+        const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
+        EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyCustomRouting>());
+        EXPECT_EQ(loaded->KapiAuthorization() ? loaded->KapiAuthorization()->UserId() : QString(),
+                  c.kapi ? u"novak"_s : QString());
+        EXPECT_EQ(loaded->ProxyAuthorization() ? loaded->ProxyAuthorization()->Password() : QString(),
+                  c.proxy ? u"heslo"_s : QString());
+    }
+}
+
+TEST_F(ConfigFile, AfterSignInAFileThatCannotBeWrittenIsReportedNotRaised) {
+    ASSERT_TRUE(QDir().mkpath(Path())); // a folder where the file should be
+    const std::optional<QString> error =
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(), nullptr, nullptr);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->isEmpty());
 }

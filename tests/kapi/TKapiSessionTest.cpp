@@ -1,6 +1,7 @@
 #include "TKapiSession.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/WaitUntil.h"
 #include "KapiEndpoints.h"
 #include "KapiExpectedTexts.h"
 #include "KapiTestLog.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 using namespace KapiExpected;
 using nlohmann::ordered_json;
 
@@ -75,15 +77,6 @@ QString QtText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Runs the main loop until the condition holds or 30 seconds have passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 // What reached the caller of one call.
 struct TReceived {
     int doneCalls = 0;
@@ -132,7 +125,7 @@ protected:
     // to the main thread has run (then the test holds the task's only reference).
     static void WaitForEnd(const YKapiTask& task) {
         ASSERT_TRUE(task);
-        EXPECT_TRUE(ProcessEventsUntil([&task] { return task->ReferenceCount() == 1; }));
+        EXPECT_TRUE(WaitUntil([&task] { return task->ReferenceCount() == 1; }, 30s));
     }
 
     // Starts a session of the edition at the simulator's start address; null when it failed.
