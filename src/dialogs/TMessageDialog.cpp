@@ -32,6 +32,7 @@ constexpr std::array<TMsgDlgBtn, 10> ButtonOrder = {mbOK,    mbYes,    mbYesToAl
 
 constexpr int ButtonHeight = 25;
 constexpr int ButtonGap = 10;
+constexpr int DetailsTitleGap = 2;
 
 QString ButtonObjectName(TMsgDlgBtn button) {
     static const std::array<QString, MsgDlgBtnCount> names = {
@@ -388,7 +389,9 @@ TMessageDialog::TPart TMessageDialog::BuildDetails(int left, int top, int width,
     if (fDetailsLabel) {
         fDetailsLabel->setGeometry(place.left(), place.top(), place.width(), fDetailsLabel->height());
         fDetailsLabel->SetAutoSize(THtmlAutoSize::asHeight);
-        viewTop = fDetailsLabel->geometry().bottom() + 1 - 4;
+        // Below the title, not over its last 4 pixels: Qt's measured height ends with the
+        // descenders, which the view would cover.
+        viewTop = fDetailsLabel->geometry().bottom() + 1 + DetailsTitleGap;
     }
     fDetailsWebBrowser->setGeometry(place.left(), viewTop, place.width(), place.bottom() + 1 - viewTop);
     return {place, true};

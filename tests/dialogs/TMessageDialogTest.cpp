@@ -323,7 +323,7 @@ TEST(TMessageDialogTest, DetailsViewShowsTheTextLiterallyWithItsOwnMenu) {
         auto* view = dialog.findChild<QTextBrowser*>(u"DetailsWebBrowser"_s);
         ASSERT_TRUE(title && view);
         EXPECT_EQ(title->PlainText(), u"Podrobnosti <pro> odborníky"_s);
-        EXPECT_EQ(view->y(), title->geometry().bottom() + 1 - 4);
+        EXPECT_GT(view->y(), title->geometry().bottom()); // the title is not covered
         EXPECT_TRUE(view->isReadOnly());
         EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
         auto* menu = dialog.findChild<QMenu*>(u"DetailsPopupMenu"_s);
