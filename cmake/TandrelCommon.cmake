@@ -39,12 +39,18 @@ if(TANDREL_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tandrel_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
-# each test case registered with CTest. GUI tests run on the offscreen platform.
+# tandrel_add_test(<name> [GUI] SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
+# each test case registered with CTest. GUI tests get a QApplication and the helpers that answer
+# modal dialogs; they run on the offscreen platform.
 function(tandrel_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} tandrel_test_main GTest::gtest GTest::gmock)
+    if(ARG_GUI)
+        set(test_main tandrel_test_gui_main tandrel_test_gui)
+    else()
+        set(test_main tandrel_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} ${test_main} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
