@@ -1,8 +1,7 @@
 #include "Wizard.h"
 
-#include "Pure.h"
 #include "PureAssert.h"
-#include "WizardTexts.h"
+#include "TTitledMessage.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -47,10 +46,7 @@ void ShowEditWarning(QWidget* edit, const QString& sentence) {
 }
 
 void ShowTitledMessage(TMsgDlgType type, const QString& titledText) {
-    const QStringList parts = titledText.split(u'|');
-    PURE_ASSERT(parts.size() == 2);
-    const QString message = FormatWithObjects(u"<b>%s</b><br>%s", Trimmed(parts[0]), Trimmed(parts[1]));
-    SharedMessageDialog().Execute(message, type, {mbOK});
+    SharedMessageDialog().Execute(TTitledMessage::FromTitledText(titledText).Html(), type, {mbOK});
 }
 
 void ShowTitledInformation(const QString& titledText) {
@@ -62,14 +58,12 @@ void ShowTitledWarning(const QString& titledText) {
 }
 
 void ShowFriendlyError(const YKapiFriendlyError& error) {
-    PURE_ASSERT(error);
+    const TTitledMessage message = TTitledMessage::FromFriendlyError(error);
     TMessageDialog& dialog = SharedMessageDialog();
     dialog.Reset();
-    const QString format =
-        error->Solution().contains(u"<br><br>"_s) ? u"<b>%s</b><br><br>%s"_s : u"<b>%s</b><br>%s"_s;
-    dialog.SetMessageHtml(FormatWithObjects(format, error->Title(), error->Solution()));
-    dialog.SetDetailsTitleText(TitleTechDetails);
-    dialog.SetDetailsText(error->TechDetails()->JoinedBy(u"\r\n"));
+    dialog.SetMessageHtml(message.Html());
+    dialog.SetDetailsTitleText(TechDetailsTitle);
+    dialog.SetDetailsText(message.techLines.join(u"\r\n"));
     dialog.SetDialogType(mtWarning);
     dialog.SetButtons({mbOK});
     dialog.SetWidth(640);

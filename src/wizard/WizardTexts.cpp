@@ -3,4 +3,3 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QString CaptionNextDefault = u"&Další >"_s;
-const QString TitleTechDetails = u"Podrobnosti pro odborníky"_s;

@@ -6,5 +6,3 @@
 
 // The Next button's caption of a page that names none.
 extern const QString CaptionNextDefault;
-// The title above the technical details of a friendly error.
-extern const QString TitleTechDetails;
