@@ -13,6 +13,7 @@
 #include "TPureLog.h"
 #include "TWapiRequest.h"
 #include "TWapiResponse.h"
+#include "TWapiTransfer.h"
 
 #include <QUrl>
 
@@ -80,10 +81,7 @@ YPureObject TKapiEvaluator::ProcessHttpError(const YResponse& response, const YR
 
 YPureObject TKapiEvaluator::ProcessContentLengthMismatch(const YResponse&, const YRequest&,
                                                          const YPureStringList& techDetails) {
-    return CommunicationError(TitleCommunication,
-                              TextIncompleteFile + u' ' + TextCheckBrowser + u' ' + TextTemporary +
-                                  u"<br><br>" + Advice(),
-                              techDetails);
+    return IncompleteFileError(fKelvo, techDetails);
 }
 
 YPureObject TKapiEvaluator::ProcessRedirectLimitExceededError(const YRequest&,
@@ -129,8 +127,11 @@ YPureObject TKapiEvaluator::ProcessLoadLibraryError(const YRequest&, const YPure
     return CommunicationError(TitleUnexpected, TextLibraries + u"<br><br>" + Advice(), techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessGeneralError(const QString&, const QString&, const YRequest&,
-                                                const YPureStringList& techDetails) {
+YPureObject TKapiEvaluator::ProcessGeneralError(const QString& exceptionName, const QString& errorMessage,
+                                                const YRequest&, const YPureStringList& techDetails) {
+    // A reply too long to be one of the server's is no reply of the server.
+    if (exceptionName == TWapiTransfer::kReplyTooLongName && fResponseKind == rkJsonReply)
+        return BadReplyError(techDetails, EKapiInvalidKelvoResponse(errorMessage));
     return CommunicationError(TitleUnexpected, TextProgramError + u' ' + Advice(), techDetails);
 }
 
