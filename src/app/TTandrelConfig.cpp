@@ -1,13 +1,16 @@
 #include "TTandrelConfig.h"
 
 #include "KapiExceptions.h"
+#include "Pure.h"
 #include "PureAssert.h"
+#include "PureLogs.h"
 #include "TKapiJson.h"
 #include "TProxyCustomRouting.h"
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
 #include "TPureData.h"
 #include "TPureEncoding.h"
+#include "TPureLog.h"
 
 #include <optional>
 #include <utility>
@@ -131,4 +134,16 @@ QString DecryptPassword(const QString& protectedPassword) {
     return TPureData::DecodedFromBase64(protectedPassword)
         ->Decrypt(PasswordKey())
         ->DecodeToStringUsing(PureUtf8Encoding(), ppWithoutPreamble);
+}
+
+std::optional<QString> SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing,
+                                                    const YKapiAuthorization& kapiAuthorization,
+                                                    const YProxyAuthorization& proxyAuthorization) {
+    try {
+        PureNew<TTandrelConfig>(kapiAuthorization, routing, proxyAuthorization)->SaveToFile(filePath);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        AppLog().Warning(u"SaveConfiguration: %s", ExceptionText(error));
+        return ExceptionText(error);
+    }
 }

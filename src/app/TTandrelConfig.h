@@ -4,6 +4,8 @@
 #include "TProxyAuthorization.h"
 #include "TProxyRouting.h"
 
+#include <optional>
+
 #include <QByteArray>
 
 // Config.json: how the program reaches the network and, when the user asked for it, the
@@ -39,6 +41,15 @@ private:
 };
 
 using YTandrelConfig = TRef<TTandrelConfig>;
+
+// Writes a fresh configuration after a successful sign-in, and only then: the routing in use
+// always, and of the credentials only those given (null leaves them out of the file, so that
+// unticking "save" forgets what was stored). A sign-in that worked must not fail over a
+// settings file: a write error is logged and its text returned instead of raised.
+[[nodiscard]] std::optional<QString>
+SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing,
+                             const YKapiAuthorization& kapiAuthorization,
+                             const YProxyAuthorization& proxyAuthorization);
 
 // The key bytes of the protected passwords (a build setting).
 [[nodiscard]] QByteArray PasswordKey();

@@ -4,6 +4,7 @@
 #include "Kapi.h"
 #include "Pure.h"
 #include "PureAssert.h"
+#include "TTitledMessage.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -171,12 +172,12 @@ QString TerminalSafeText(QStringView text, bool keepLineBreaks) {
 }
 
 QString FriendlyErrorText(const YKapiFriendlyError& error) {
-    PURE_ASSERT(error);
-    QString text = TerminalSafeText(error->Title()) + u'\n' +
-                   TerminalSafeText(PlainTextFromHtml(error->Solution()), true) + u'\n';
-    if (error->TechDetails()->Count() > 0) {
-        text += u'\n' + CliTechDetailsHeading + u'\n';
-        for (const QString& line : error->TechDetails()->ToStringList())
+    const TTitledMessage message = TTitledMessage::FromFriendlyError(error);
+    QString text = TerminalSafeText(message.title) + u'\n' +
+                   TerminalSafeText(PlainTextFromHtml(message.explanation), true) + u'\n';
+    if (!message.techLines.isEmpty()) {
+        text += u'\n' + TechDetailsTitle + u":\n"_s;
+        for (const QString& line : message.techLines)
             text += u"  "_s + TerminalSafeText(line) + u'\n';
     }
     return text;

@@ -93,8 +93,6 @@ const QString TitledSubscriptionEnded =
     u"Předplatné skončilo|Program %s nyní nemáte předplacen.<br>Předplatné umožňující stahování "
     u"aktualizací programu skončilo %s."_s;
 
-const QString CliTechDetailsHeading = u"Podrobnosti pro odborníky:"_s;
-
 const QString CliSigningIn = u"Ověřování přihlašovacích údajů..."_s;
 const QString CliPreparing = u"Příprava stahování..."_s;
 const QString CliDownloading = u"Stahování souborů..."_s;

@@ -52,9 +52,6 @@ extern const QString CliSubscriptionEnded;
 extern const QString TitledProductNotFound;
 extern const QString TitledSubscriptionEnded;
 
-// The heading of the technical lines of an error.
-extern const QString CliTechDetailsHeading;
-
 // Progress on the terminal.
 extern const QString CliSigningIn;
 extern const QString CliPreparing;

@@ -9,23 +9,9 @@
 #include "PureAssert.h"
 #include "PureLogs.h"
 #include "TPureLog.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "TandrelInstallation.h"
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// How long a worker that cannot be stopped (a service call in flight) may hold up the end.
-constexpr qint64 kWorkerGraceMs = 1500;
-constexpr int kWorkerPollMs = 10;
-
-const QString kInstallTxiFileName = u"install.txi"_s;
-const QString kDescriptionFileName = u"Popis instalace.htm"_s;
-
-} // namespace
 
 TCliFlow::TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output)
     : fOptions(std::move(options))
@@ -33,8 +19,6 @@ TCliFlow::TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output)
     , fOutput(std::move(output))
     , fProgress(fOutput.progress, fOutput.err) {
     PURE_ASSERT(fSetup.client && fSetup.authorization && fSetup.proxyConfig && fSetup.storedConfig);
-    fWorkerPoll.setInterval(kWorkerPollMs);
-    QObject::connect(&fWorkerPoll, &QTimer::timeout, &fWorkerPoll, [this] { CheckFinished(); });
 }
 
 TCliFlow::~TCliFlow() = default;
@@ -61,7 +45,7 @@ void TCliFlow::Start(std::function<void(int exitCode)> finished) {
 void TCliFlow::Run(TPhase phase, const QString& progressText, const YKapiTask& task) {
     fPhase = phase;
     fCurrentTask = task;
-    fTasks.push_back(WeakReferenceOf(task));
+    fWorkers.Add(task);
     fProgress.Show(progressText, true);
 }
 
@@ -85,24 +69,19 @@ void TCliFlow::ProductsReceived(const YKapiCompany& company, const YKapiProductL
     Finish(ecSuccess);
 }
 
-// As the wizard does after every successful sign-in: the routing always, the credentials as the
-// user chose. Without --save-credentials the stored ones stay as they were: a script that signs
-// in with other credentials must not wipe those a person saved.
+// As the wizard does after every successful sign-in. Without --save-credentials the stored ones
+// stay as they were: a script that signs in with other credentials must not wipe those a person
+// saved.
 void TCliFlow::SaveConfiguration() {
-    auto config = PureNew<TTandrelConfig>();
     const YTandrelConfig& stored = fSetup.storedConfig;
-    config->SetKapiAuthorization(fOptions.saveCredentials ? fSetup.authorization
-                                                          : stored->KapiAuthorization());
-    config->SetProxyRouting(fSetup.proxyConfig->Routing());
-    config->SetProxyAuthorization(fOptions.saveCredentials ? fSetup.proxyConfig->Authorization()
-                                                           : stored->ProxyAuthorization());
-    try {
-        config->SaveToFile(fSetup.configFilePath);
-    } catch (const std::exception& error) {
+    const std::optional<QString> error = SaveConfigurationAfterSignIn(
+        fSetup.configFilePath, fSetup.proxyConfig->Routing(),
+        fOptions.saveCredentials ? fSetup.authorization : stored->KapiAuthorization(),
+        fOptions.saveCredentials ? fSetup.proxyConfig->Authorization() : stored->ProxyAuthorization());
+    if (error) {
         // The sign-in worked and the download need not suffer from a settings file it cannot write.
-        AppLog().Warning(u"SaveConfiguration: %s", ExceptionText(error));
         fProgress.Clear();
-        fOutput.err(FormatWithObjects(CliConfigNotSaved, ExceptionText(error)).toUtf8() + '\n');
+        fOutput.err(FormatWithObjects(CliConfigNotSaved, *error).toUtf8() + '\n');
     }
 }
 
@@ -156,24 +135,9 @@ void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
 }
 
 void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
-    // The installation as the wizard completes it: the server's auxiliary file, then the page
-    // that describes the installation.
-    PURE_ASSERT(!fInstallStartFileName.isEmpty());
-    fInstallationFiles = PureNew<TKapiFileList>(files->Count() + 2);
-    for (const YKapiFile& file : *files)
-        fInstallationFiles->Add(file);
-    if (fInstallTxiContent)
-        fInstallationFiles->Add(PureNew<TKapiFile>(kInstallTxiFileName, fInstallTxiContent));
-    fInstallationFiles->Add(
-        PureNew<TKapiFile>(kDescriptionFileName,
-                           fProduct->InstallationDescriptionHtml(fCompany->Name(), fInstallStartFileName)));
-
-    for (const YKapiFile& file : *fInstallationFiles) {
-        const QString path = fSetup.targetFolder + file->Name();
-        fSavedPaths.append(path);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            fPathsBeforeSaving.insert(path);
-    }
+    fInstallationFiles = WithInstallationDescription(WithInstallTxiFile(files, fInstallTxiContent), fProduct,
+                                                     fCompany->Name(), fInstallStartFileName);
+    fLeftovers = TSavingLeftovers(fSetup.targetFolder, fSetup.targetExisted, fInstallationFiles);
     Run(fpSaving, CliSaving,
         SaveFilesToFolder(fInstallationFiles, fSetup.targetFolder, Bound(&TCliFlow::FilesSaved),
                           FailedCallback()));
@@ -187,11 +151,11 @@ void TCliFlow::FilesSaved() {
         json["Folder"] = fSetup.targetFolder.toStdString();
         json["InstallationStartFile"] = QString(fSetup.targetFolder + fInstallStartFileName).toStdString();
         json["Files"] = nlohmann::ordered_json::array();
-        for (const QString& path : std::as_const(fSavedPaths))
+        for (const QString& path : fLeftovers.Paths())
             json["Files"].push_back(path.toStdString());
         fOutput.out(JsonOutput(json));
     } else {
-        fOutput.out((TerminalSafeText(fSavedPaths.join(u'\n'), true) + u'\n').toUtf8());
+        fOutput.out((TerminalSafeText(fLeftovers.Paths().join(u'\n'), true) + u'\n').toUtf8());
     }
     Finish(ecSuccess);
 }
@@ -228,41 +192,19 @@ void TCliFlow::Finish(int exitCode) {
     fExitCode = exitCode;
     // Only the workers may hold the tasks now, so that their end can be seen.
     fCurrentTask = nullptr;
-    fFinishingSince.start();
-    CheckFinished();
-    if (fPhase != fpDone)
-        fWorkerPoll.start();
+    // An interrupted saving may still be writing; it removes its files only when it stops.
+    fWorkers.WhenFinished(fInterrupted && fPhase == fpSaving, [this] { Finished(); });
 }
 
 bool TCliFlow::WorkersRunning() const {
-    return std::any_of(fTasks.begin(), fTasks.end(),
-                       [](const YPureWeakReference& task) { return task && task->Exists(); });
+    return fWorkers.WorkersRunning();
 }
 
-void TCliFlow::CheckFinished() {
-    if (fPhase == fpDone)
-        return;
-    // An interrupted saving may still be writing; it removes its files only when it stops.
-    const bool mustWait = fInterrupted && fPhase == fpSaving;
-    if (WorkersRunning() && (mustWait || fFinishingSince.elapsed() < kWorkerGraceMs))
-        return;
-    fWorkerPoll.stop();
-    RemoveLeftovers();
+void TCliFlow::Finished() {
+    // After an interrupted or failed saving nothing of this run may stay in the target folder.
+    if (fExitCode != ecSuccess && fPhase == fpSaving)
+        fLeftovers.Remove(fInterrupted);
     fPhase = fpDone;
     if (fFinished)
         fFinished(fExitCode);
-}
-
-// After an interrupted or failed saving nothing of this run may stay in the target folder: an
-// interruption may come after the last file was written, when the saving no longer removes them.
-void TCliFlow::RemoveLeftovers() {
-    if (fExitCode == ecSuccess || fSetup.targetFolder.isEmpty())
-        return;
-    if (fInterrupted && fPhase == fpSaving)
-        for (const QString& path : std::as_const(fSavedPaths))
-            if (!fPathsBeforeSaving.contains(path))
-                QFile::remove(path);
-    // A folder the saving created goes again when it is empty; rmdir never removes anything else.
-    if (fPhase == fpSaving && !fSetup.targetExisted)
-        QDir().rmdir(fSetup.targetFolder);
 }

@@ -7,14 +7,11 @@
 #include "TKapiFileList.h"
 #include "TKapiSession.h"
 #include "TProxyConfig.h"
+#include "TSavingLeftovers.h"
 #include "TTandrelConfig.h"
+#include "TWorkerWatch.h"
 
 #include <functional>
-#include <vector>
-
-#include <QElapsedTimer>
-#include <QSet>
-#include <QTimer>
 
 // Where the command line writes: results on standard output, messages and progress on standard
 // error (progress only when that is a terminal).
@@ -44,8 +41,8 @@ struct TCliRunSetup {
 // The flow finishes exactly once, on the main thread, with the exit code: after success, after
 // the first failure (printed as text), or after an interruption. Before it reports, it waits
 // until the workers of its tasks have let go of them: after an interrupted saving without limit,
-// since the saving removes its files only then; otherwise at most 1500 ms, as the wizard waits
-// when it closes during work.
+// since the saving removes its files only then; otherwise for the grace the wizard gives its
+// workers when it closes during work.
 class TCliFlow final : public TPureObject {
 public:
     TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output);
@@ -75,8 +72,7 @@ private:
 
     void Run(TPhase phase, const QString& progressText, const YKapiTask& task);
     void Finish(int exitCode);
-    void CheckFinished();
-    void RemoveLeftovers();
+    void Finished();
     [[nodiscard]] TKapiFailed FailedCallback();
     // A callback that runs the member on this flow while it lives and has not finished.
     template <class... Args>
@@ -90,21 +86,18 @@ private:
 
     TPhase fPhase = fpSigningIn;
     YKapiTask fCurrentTask;
-    std::vector<YPureWeakReference> fTasks; // every task started, to see when its worker is done
+    TWorkerWatch fWorkers; // every task started, to see when its worker is done
     YKapiSession fSession;
     YKapiCompany fCompany;
     YKapiProduct fProduct;
     YPureData fInstallTxiContent;
     QString fInstallStartFileName;
     YKapiFileList fInstallationFiles;
-    QStringList fSavedPaths;
-    QSet<QString> fPathsBeforeSaving; // target paths that existed before (hidden files)
+    TSavingLeftovers fLeftovers;
 
     bool fFinishing = false;
     bool fInterrupted = false;
     int fExitCode = 0;
-    QElapsedTimer fFinishingSince;
-    QTimer fWorkerPoll;
 };
 
 using YCliFlow = TRef<TCliFlow>;

@@ -1,0 +1,39 @@
+#include "TWorkerWatch.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Workers end within milliseconds of a cancellation; a short poll keeps the end prompt.
+constexpr int kPollMs = 10;
+
+} // namespace
+
+TWorkerWatch::TWorkerWatch() {
+    fPoll.setInterval(kPollMs);
+    QObject::connect(&fPoll, &QTimer::timeout, &fPoll, [this] { Check(); });
+}
+
+bool TWorkerWatch::WorkersRunning() const {
+    return std::any_of(fTasks.begin(), fTasks.end(),
+                       [](const YPureWeakReference& task) { return task && task->Exists(); });
+}
+
+void TWorkerWatch::WhenFinished(bool withoutLimit, std::function<void()> done) {
+    fDone = std::move(done);
+    fWithoutLimit = withoutLimit;
+    fSince.start();
+    fPoll.start();
+    Check();
+}
+
+void TWorkerWatch::Check() {
+    if (!fDone)
+        return;
+    if (WorkersRunning() && (fWithoutLimit || fSince.elapsed() < GraceMs))
+        return;
+    fPoll.stop();
+    // The callback may end the watch's owner.
+    std::exchange(fDone, nullptr)();
+}
