@@ -356,7 +356,9 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
             const qint64 fileTotal = replyTotal > 0 ? base + replyTotal : 0;
             const qint64 size = total.HasValue() ? qint64(total.Value()) : fileTotal;
             const qint64 position = done + base + soFar;
-            if (soFar == 0 || base + soFar == fileTotal || position > last + kProgressStep) {
+            // Without a callback there is nobody to wait for.
+            if (download.onProgress &&
+                (soFar == 0 || base + soFar == fileTotal || position > last + kProgressStep)) {
                 // A file that starts again from its beginning does not take the bar back.
                 const qint64 reported = std::max(position, shown);
                 ExecuteForeground([&] {

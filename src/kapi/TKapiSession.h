@@ -71,7 +71,8 @@ public:
     // breaks off is resumed from the bytes on disk up to three times (a Warning line each) where
     // the server accepts ranges; a file whose length differs from its link's size fails. Progress
     // comes at the start and the end of each file and about every 100 000 bytes in between, and
-    // never goes back; throttleDownload waits 20 ms after each report. A cancelled or failed
+    // never goes back; throttleDownload waits 20 ms after each report. Without a progress
+    // callback nothing is reported (and the transfer never waits for the main thread). A cancelled or failed
     // download stops at the next report and leaves no file anywhere. Sets the "Wapi" log to Info,
     // so that no file's bytes reach the log.
     [[nodiscard]] YKapiTask DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
