@@ -24,12 +24,13 @@ struct TKelvoSimFault {
     bool html = false;                           // an HTML page instead of JSON
     std::optional<std::string> body;             // a raw body, sent with contentType
     std::string contentType = "text/plain; charset=utf-8";
+    std::optional<std::string> location; // a redirect's Location; one beginning with "/" gets the origin
     int delayMs = 0;
     int times = -1; // -1: every time
 
     // Whether the fault changes the reply (a fault may only delay it).
     [[nodiscard]] bool ReplacesReply() const noexcept {
-        return status != 200 || error || reply || html || body;
+        return status != 200 || error || reply || html || body || location;
     }
 };
 

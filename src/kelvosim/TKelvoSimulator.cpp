@@ -435,6 +435,9 @@ bool TKelvoSimulator::ApplyFault(TExchange& exchange, const TKelvoSimFault& faul
     if (!fault.ReplacesReply())
         return false;
     exchange.response.status = fault.status;
+    if (fault.location)
+        exchange.response.set_header("Location", fault.location->starts_with('/') ? Origin() + *fault.location
+                                                                                  : *fault.location);
     if (fault.error) {
         exchange.Reply(ordered_json{{"Error", *fault.error}}, fault.status);
     } else if (fault.reply) {

@@ -115,7 +115,12 @@ QString OneLine(const QString& text) {
 
 TWapiTransferFailure Failure(TWapiFailureKind kind, const QString& name, const QString& message,
                              int errorNumber = 0) {
-    return TWapiTransferFailure{kind, name, OneLine(message), errorNumber};
+    TWapiTransferFailure failure;
+    failure.kind = kind;
+    failure.exceptionName = name;
+    failure.message = OneLine(message);
+    failure.errorNumber = errorNumber;
+    return failure;
 }
 
 bool IsBodyMethod(const QString& method) {
@@ -326,6 +331,8 @@ private:
     bool fCanceled = false;
     QString fConnectedAddress; // local address and port of the open connection
     char fErrorBuffer[CURL_ERROR_SIZE] = {};
+    // The first refusal of the certificate verification of this hop, as a technical line.
+    QString fVerifyFailure;
 
     // Per hop.
     const QByteArray* fBody = nullptr;
@@ -572,6 +579,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fSinkBegun = false;
     fReceived = 0;
     fErrorBuffer[0] = '\0';
+    fVerifyFailure.clear();
 }
 
 // The request's User-Agent and Accept replace the client's own; headers the client sets
@@ -647,8 +655,12 @@ TWapiTransferFailure TExchange::FailureOf(TWapiCurlHandle& handle, CURLcode code
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED:
-        return Failure(fkSslError, kSslErrorName, message);
+    case CURLE_USE_SSL_FAILED: {
+        TWapiTransferFailure failure = Failure(fkSslError, kSslErrorName, message);
+        if (!fVerifyFailure.isEmpty())
+            failure.details.append(fVerifyFailure);
+        return failure;
+    }
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
@@ -873,6 +885,13 @@ int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
                        u"SSL: VerifyPeer: Certificate: Subject=\"%s\", Issuer=\"%s\", Serial=%s",
                        NameLine(X509_get_subject_name(certificate)),
                        NameLine(X509_get_issuer_name(certificate)), SerialText(certificate));
+            // The issuer tells support a company's TLS inspection from an attack.
+            if (!preverified && self->fVerifyFailure.isEmpty())
+                self->fVerifyFailure = FormatWithObjects(
+                    u"SSL: Verification: %s (depth %d), Subject=\"%s\", Issuer=\"%s\"",
+                    QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store))),
+                    X509_STORE_CTX_get_error_depth(store), NameLine(X509_get_subject_name(certificate)),
+                    NameLine(X509_get_issuer_name(certificate)));
             return preverified;
         },
         0);

@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TWapiHeaderField {
     QString name;
@@ -121,6 +122,9 @@ struct TWapiTransferFailure {
     QString exceptionName;
     QString message;
     int errorNumber = 0; // for fkSocketError: errno, or 0 where the system gave none
+    // Further technical lines: for a TLS failure the certificate verification's result, with
+    // the certificate and its issuer, when the chain was refused.
+    QStringList details;
 };
 
 using TWapiTransferResult = std::variant<TWapiTransferResponse, TWapiTransferFailure>;

@@ -5,11 +5,15 @@
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
 #include "TTandrelConfig.h"
+#include "TTestProxy.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -233,7 +237,8 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     for (const QString& name : names)
         paths.append(target + u'/' + name);
     EXPECT_EQ(run.out, paths.join(u'\n') + u'\n');
-    EXPECT_EQ(run.err, QString()); // no progress when standard error is no terminal
+    // Standard error is no terminal: at most a plain progress line of a slow run, no line rewriting.
+    EXPECT_FALSE(run.err.contains(u'\r') || run.err.contains(u'\x1b')) << run.err.toStdString();
     EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name),
               (QStringList{u"Popis instalace.htm"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
                            u"setup.exe"_s}));
@@ -399,4 +404,134 @@ TEST_F(CliProgram, UsageErrorsExitWithTwo) {
     EXPECT_THAT(help.out.toStdString(),
                 HasSubstr("--edition CZ|SK           edice serveru Kelvo (výchozí CZ)"));
     EXPECT_EQ(Run({u"--version"_s}).out, u"tandrel-cli 1.1.0.630\n"_s);
+}
+
+TEST_F(CliProgram, FileLinksWithCharactersAUrlMayNotHoldAreEncoded) {
+    StartServer(
+        Scenario("{}", R"([{"name": "my setup.exe", "size": 1000, "url": "/files/VS-100/my setup.exe"}])"));
+    const QString target = Path("mezera");
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                           << u"--to"_s << target,
+                         u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(RequestPaths().contains(u"GET /files/VS-100/my setup.exe"_s))
+        << RequestPaths().join(u' ').toStdString();
+    EXPECT_EQ(FileBytes(target + u"/my setup.exe"_s),
+              QByteArray::fromStdString(fSimulator->Scenario()->FileContent("VS-100", "my setup.exe")));
+}
+
+TEST_F(CliProgram, EveryCommunicationErrorNamesItsCause) {
+    struct Case {
+        const char* faults;
+        bool trustServer;
+        const char* technicalLine;
+    };
+    const Case cases[] = {
+        // A redirect out of HTTPS is refused; the refusal is the cause.
+        {R"({"GetProducts": {"status": 307, "location": "http://127.0.0.1:9/api/GetProducts"}})", true,
+         "  EWapiGeneralError: Redirect from HTTPS to \"http://127.0.0.1:9/api/GetProducts\" refused\n"},
+        {R"({"StartSession": {"status": 302, "location": "file:///etc/passwd"}})", true,
+         "  EWapiGeneralError: Redirect from HTTPS to \"file:///etc/passwd\" refused\n"},
+        // A certificate that leads to no trusted root: the verification's result and the issuer.
+        {"{}", false, "  SSL: Verification: "},
+        {R"({"GetProducts": {"status": 500}})", true,
+         "  HTTP 500 Internal Server Error: POST https://127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        StartServer(Scenario(c.faults, R"([{"name": "setup.exe", "size": 1000}])"));
+        QStringList arguments = ServerArguments();
+        if (!c.trustServer)
+            arguments = arguments.mid(0, 2); // without the server's CA
+        const TRun run = Run(arguments << u"--user"_s << u"dvorak"_s << u"products"_s, u"Smrk-a-Buk-9"_s);
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("Podrobnosti pro odborníky:\n"));
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(c.technicalLine));
+        if (!c.trustServer) {
+            EXPECT_THAT(run.err.toStdString(), HasSubstr("Issuer=\""));
+        }
+    }
+}
+
+TEST_F(CliProgram, AProxyThatRefusesTheTunnelIsNamedAndNotBlamedOnTheServer) {
+    if (TTestProxy::Executable().isEmpty())
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
+    const TTestProxy proxy({std::nullopt, {9}}); // CONNECT only to port 9
+    const QString proxyText = u"127.0.0.1:%1"_s.arg(proxy.Port());
+    const TRun refused =
+        Run(ServerArguments() << u"--proxy"_s << proxyText << u"--user"_s << u"dvorak"_s << u"products"_s);
+    EXPECT_EQ(refused.exitCode, 6);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("  Proxy: " + proxyText.toStdString() + "\n"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("  Proxy answered CONNECT 127.0.0.1:"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr(": HTTP 403"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("firewall"));
+    EXPECT_THAT(refused.err.toStdString(), Not(HasSubstr("server Kelvo) má pravděpodobně technické potíže")));
+    EXPECT_EQ(RequestPaths(), QStringList());
+
+    // A proxy nobody answers at: the connection that failed is the one to the proxy.
+    const TRun unreachable = Run(ServerArguments() << u"--proxy"_s << u"127.0.0.1:9"_s << u"--user"_s
+                                                   << u"dvorak"_s << u"products"_s);
+    EXPECT_EQ(unreachable.exitCode, 6);
+    EXPECT_THAT(unreachable.err.toStdString(),
+                HasSubstr("  Proxy: 127.0.0.1:9\n  Protocol: HTTP\n"
+                          "  Host: 127.0.0.1\n  Port: 9\n  Method: CONNECT\n"));
+}
+
+TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {
+    // Root may write into any folder of a writable file system: a read-only one stands for it.
+    const QString disk = Path("jen-cteni");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(disk).constData(), 0555), 0);
+    }
+    const TRun run =
+        Run(ServerArguments() << u"download"_s << u"VKJ-18-00932"_s << u"--to"_s << disk + u"/nova/slozka"_s);
+    if (mounted)
+        ::umount(QFile::encodeName(disk).constData());
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_THAT(run.err.toStdString(), testing::StartsWith("Chyba při ukládání instalačních souborů\n"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("cannot be written"));
+    EXPECT_EQ(RequestPaths(), QStringList());
+}
+
+TEST_F(CliProgram, TheTargetIsTheExactPathAndAFailedRunRemovesOnlyWhatItCreated) {
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 300000}])"));
+    const QStringList login = {u"--user"_s, u"dvorak"_s, u"download"_s, u"VS-100"_s, u"--to"_s};
+    ASSERT_TRUE(QDir().mkpath(Path("mezery")));
+    const QString blanks = Path("mezery") + u"/ x "_s;
+    const TRun run = Run(ServerArguments() << login << blanks, u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(),
+                testing::StartsWith(QString(blanks + u"/setup.exe\n"_s).toStdString()));
+    EXPECT_EQ(QDir(Path("mezery")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u" x "_s});
+
+    // A disk too small: the saving fails, and both folders this run made go again.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString disk = Path("maly-disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=128k"), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(QDir().mkpath(disk + u"/stara"_s));
+    const TRun full = Run(ServerArguments() << login << disk + u"/nova/slozka"_s, u"Smrk-a-Buk-9"_s);
+    const QStringList left = QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ::umount(QFile::encodeName(disk).constData());
+    EXPECT_EQ(full.exitCode, 7) << full.err.toStdString();
+    EXPECT_EQ(left, QStringList{u"stara"_s});
+}
+
+TEST_F(CliProgram, ResultsThatCannotBeWrittenAreAFailure) {
+    QProcess process;
+    process.setStandardOutputFile(u"/dev/full"_s);
+    Launch(process, ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_THAT(QString::fromUtf8(process.readAllStandardError()).toStdString(),
+                HasSubstr("tandrel-cli: výsledek se nepodařilo zapsat na standardní výstup ("));
 }

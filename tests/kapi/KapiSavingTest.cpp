@@ -2,6 +2,7 @@
 
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
+#include "../support/WaitUntil.h"
 #include "EPureException.h"
 #include "KapiFolders.h"
 #include "KapiStaging.h"
@@ -35,15 +36,6 @@ namespace {
 
 std::string Std(const QString& text) {
     return text.toStdString();
-}
-
-// Runs the main loop until the condition holds or ten seconds have passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 YKapiFile FileOf(const QString& name, qsizetype size, char filler) {
@@ -103,7 +95,7 @@ protected:
             [&result](const YKapiFriendlyError& error) { result.error = error; });
         EXPECT_EQ(task->Id(), u"SaveFilesToFolder"_s);
         EXPECT_FALSE(result.done || result.error) << "callbacks never run inside the call";
-        EXPECT_TRUE(ProcessEventsUntil([&result] { return result.done || bool(result.error); }));
+        EXPECT_TRUE(WaitUntil([&result] { return result.done || bool(result.error); }));
         return result;
     }
 
@@ -442,7 +434,7 @@ TEST_F(SavingStagedFiles, CancelStopsBeforeTheNextFileTakesBackWhatWasSavedAndCa
     ::close(writer);
     EXPECT_EQ(written, kPipeFileSize);
 
-    EXPECT_TRUE(ProcessEventsUntil([this] { return Log().contains(u"Callback disabled (Canceled)"_s); }));
+    EXPECT_TRUE(WaitUntil([this] { return Log().contains(u"Callback disabled (Canceled)"_s); }));
     EXPECT_FALSE(called);
     EXPECT_EQ(Entries(folder), QStringList()) << "the first file is removed again";
     const QString log = Log();

@@ -2,6 +2,7 @@
 
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
+#include "../support/WaitUntil.h"
 #include "KapiEndpoints.h"
 #include "KapiExpectedTexts.h"
 #include "KapiFolders.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 using namespace KapiExpected;
 using nlohmann::ordered_json;
 
@@ -78,15 +80,6 @@ std::string Std(const QString& text) {
 }
 QString QtText(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Runs the main loop until the condition holds or 30 seconds have passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 // What reached the caller of one call.
@@ -160,7 +153,7 @@ protected:
     // to the main thread has run (then the test holds the task's only reference).
     static void WaitForEnd(const YKapiTask& task) {
         ASSERT_TRUE(task);
-        EXPECT_TRUE(ProcessEventsUntil([&task] { return task->ReferenceCount() == 1; }));
+        EXPECT_TRUE(WaitUntil([&task] { return task->ReferenceCount() == 1; }, 30s));
     }
 
     // Starts a session of the edition at the simulator's start address; null when it failed.
@@ -747,8 +740,9 @@ TEST_F(KapiSession, ResumesABrokenFileFromTheBytesOnDiskOrFromTheStart) {
         const QStringList resumes = ResumeLines(log);
         ASSERT_EQ(resumes.size(), 2) << Std(log.Text());
         // Lines written on the worker carry "#T".
-        EXPECT_EQ(resumes[0], u"W #T TKapiSession: DownloadFiles: Download of \"b.bin\" broke off, resuming at "
-                              u"byte 300000 (1 of 3)"_s);
+        EXPECT_EQ(resumes[0],
+                  u"W #T TKapiSession: DownloadFiles: Download of \"b.bin\" broke off, resuming at "
+                  u"byte 300000 (1 of 3)"_s);
         EXPECT_THAT(Std(resumes[1]), testing::EndsWith("(2 of 3)"));
         // Progress never goes back, also when a file starts again, and ends at the total.
         for (qsizetype index = 1; index < downloaded.reports.size(); ++index)

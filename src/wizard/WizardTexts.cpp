@@ -1,0 +1,6 @@
+#include "WizardTexts.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString CaptionNextDefault = u"&Další >"_s;
+const QString TitleTechDetails = u"Podrobnosti pro odborníky"_s;
