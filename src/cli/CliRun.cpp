@@ -6,6 +6,7 @@
 #include "CliTexts.h"
 #include "KapiEndpoints.h"
 #include "KapiFolders.h"
+#include "KapiStaging.h"
 #include "KapiTexts.h"
 #include "Pure.h"
 #include "PureApplication.h"
@@ -206,6 +207,9 @@ int RunTandrelCli(const QStringList& arguments) {
         return ecInterrupted;
     }
 
+    // What earlier runs that were killed left in the temporary folder.
+    if (options.command == ccDownload)
+        RemoveStaleStagingFolders();
     const auto flow = PureNew<TCliFlow>(options, setup, output);
     TCliInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
     const TPureApplicationErrorHandler previousHandler =
@@ -216,6 +220,9 @@ int RunTandrelCli(const QStringList& arguments) {
     flow->Start([](int exitCode) { QCoreApplication::exit(exitCode); });
     const int exitCode = CheckedExitCode(output, QCoreApplication::exec());
     SetApplicationErrorHandler(previousHandler);
+    // Downloaded files that were not saved (failure, interruption) go now, even while a worker
+    // still holds them.
+    RemoveAllStagingFolders();
     if (flow->WorkersRunning()) {
         // A service call cannot be stopped in flight; the process ends without tearing down what
         // its worker still uses.

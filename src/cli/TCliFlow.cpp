@@ -143,14 +143,17 @@ void TCliFlow::DownloadPrepared(const YKapiFileLinkList& links, const YPureData&
     fInstallTxiContent = installTxiContent;
     fInstallStartFileName = installStartFileName;
     auto self = YCliFlow(this);
+    // Without a line to show, no progress callback: the transfer then never waits for the main
+    // thread, which on a busy machine costs a large part of the download's time.
+    TKapiDownloadFilesProgress onProgress;
+    if (fProgress.Enabled())
+        onProgress = [self](const QString&, qint64 total, qint64 received) {
+            if (!self->fFinishing)
+                self->DownloadProgress(total, received);
+        };
     Run(fpDownloading, CliDownloading,
-        fSession->DownloadFiles(
-            links, false,
-            [self](const QString&, qint64 total, qint64 received) {
-                if (!self->fFinishing)
-                    self->DownloadProgress(total, received);
-            },
-            Bound(&TCliFlow::FilesDownloaded), FailedCallback()));
+        fSession->DownloadFiles(links, false, std::move(onProgress), Bound(&TCliFlow::FilesDownloaded),
+                                FailedCallback()));
 }
 
 void TCliFlow::DownloadProgress(qint64 total, qint64 received) {

@@ -14,6 +14,7 @@
 #include "TPureLog.h"
 #include "TWapiRequest.h"
 #include "TWapiResponse.h"
+#include "TWapiTransfer.h"
 
 #include <QUrl>
 
@@ -119,10 +120,7 @@ YPureObject TKapiEvaluator::ProcessHttpError(const YResponse& response, const YR
 
 YPureObject TKapiEvaluator::ProcessContentLengthMismatch(const YResponse&, const YRequest&,
                                                          const YPureStringList& techDetails) {
-    return CommunicationError(TitleCommunication,
-                              TextIncompleteFile + u' ' + TextCheckBrowser + u' ' + TextTemporary +
-                                  u"<br><br>" + Advice(),
-                              techDetails);
+    return IncompleteFileError(fKelvo, techDetails);
 }
 
 YPureObject TKapiEvaluator::ProcessRedirectLimitExceededError(const YRequest& request,
@@ -181,8 +179,11 @@ YPureObject TKapiEvaluator::ProcessLoadLibraryError(const YRequest&, const YPure
     return CommunicationError(TitleUnexpected, TextLibraries + u"<br><br>" + Advice(), techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessGeneralError(const QString&, const QString&, const YRequest& request,
-                                                const YPureStringList& techDetails) {
+YPureObject TKapiEvaluator::ProcessGeneralError(const QString& exceptionName, const QString& errorMessage,
+                                                const YRequest& request, const YPureStringList& techDetails) {
+    // A reply too long to be one of the server's is no reply of the server.
+    if (exceptionName == TWapiTransfer::kReplyTooLongName && fResponseKind == rkJsonReply)
+        return BadReplyError(techDetails, EKapiInvalidKelvoResponse(errorMessage));
     AddProxyLine(request, techDetails);
     return CommunicationError(TitleUnexpected, TextProgramError + u' ' + Advice(), techDetails);
 }

@@ -162,7 +162,8 @@ bool IsValidFileName(std::string_view name) {
 TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     TScenarioReader reader(value, where);
     reader.AllowOnly({"name", "size", "text", "seed", "omitSize", "linkSize", "url", "redirects", "status",
-                      "chunked", "cutAt", "bytesPerSecond", "stallAt", "stallMs"});
+                      "chunked", "cutAt", "cutTimes", "ignoreRanges", "bytesPerSecond", "stallAt",
+                      "stallMs"});
     TKelvoSimFile file;
     file.name = reader.String("name");
     if (!IsValidFileName(file.name))
@@ -193,6 +194,10 @@ TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     file.cutAt = reader.Unsigned("cutAt");
     if (file.cutAt && *file.cutAt >= file.size)
         reader.FailMember("cutAt", "must be less than the file's size");
+    file.cutTimes = reader.Int("cutTimes", -1, 1, 1000000);
+    if (reader.Has("cutTimes") && !file.cutAt)
+        reader.FailMember("cutTimes", "needs \"cutAt\"");
+    file.ignoreRanges = reader.Bool("ignoreRanges");
     file.bytesPerSecond = reader.Unsigned("bytesPerSecond").value_or(0);
     file.stallAt = reader.Unsigned("stallAt");
     file.stallMs = reader.Int("stallMs", 0, 0, 600000);

@@ -49,6 +49,8 @@ struct TKelvoSimFile {
     int status = 200;                               // the download answers this status instead
     bool chunked = false;                           // no Content-Length, chunked transfer
     std::optional<std::uint64_t> cutAt;             // the connection breaks after this many bytes
+    int cutTimes = -1;                              // of a response; this many times (-1: always)
+    bool ignoreRanges = false;                      // answers a range request with the whole file
     std::uint64_t bytesPerSecond = 0;               // 0: as fast as possible
     std::optional<std::uint64_t> stallAt;           // the transfer pauses once at this offset
     int stallMs = 0;

@@ -2,6 +2,7 @@
 
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
+#include "TWapiBodySink.h"
 #include "Wapi.h"
 
 #include <chrono>
@@ -73,6 +74,8 @@ struct TWapiTransferSettings {
     bool traceWire = false;
     // Stands in for TOpenSSL::Backend where a test needs another backend.
     std::function<TOpenSslBackend()> tlsBackend;
+    // Takes the body of a successful response instead of memory; not owned.
+    TWapiBodySink* bodySink = nullptr;
 };
 
 // A response that arrived, whatever its status.
@@ -82,6 +85,7 @@ struct TWapiTransferResponse {
     QString statusText;
     // One field per header line, in order; folded continuation lines are joined to their field.
     QList<TWapiHeaderField> headers;
+    // Empty when the body went to the sink.
     QByteArray content;
     // From the header fields of the same names; contentLength is empty when none was announced
     // or it was not a number.
@@ -139,6 +143,10 @@ using TWapiTransferResult = std::variant<TWapiTransferResponse, TWapiTransferFai
 class TWapiTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;
+    // A body kept in memory (every one without a sink) may be this long; a longer one ends the
+    // exchange with the general failure "EWapiReplyTooLong" instead of growing without bound.
+    static constexpr qint64 kMaxContentInMemory = qint64(16) << 20;
+    static constexpr QStringView kReplyTooLongName = u"EWapiReplyTooLong";
 
     TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings settings);
     TWapiTransfer(const TWapiTransfer&) = delete;

@@ -55,11 +55,12 @@ YWapiCall TWapiWebCall::Create(YWapiRequest request) {
     return PureNew<TWapiWebCall>(std::move(request));
 }
 
-YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress) {
+YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress, TWapiBodySink* bodySink) {
     WapiLog().Separate(llNotice);
     WapiLog().Notice(fSender, u"Execute Method=%s, Url=%s", MethodName(fRequest->Method()), fRequest->Url());
     const auto techDetails = PureNew<TPureStringList>();
     fOnProgress = onProgress;
+    fBodySink = bodySink;
     fSendingTotalSize = 0;
     fReceivingTotalSize = 0;
     YWapiOutcome outcome;
@@ -131,6 +132,7 @@ TWapiTransferSettings TWapiWebCall::TransferSettings() {
         Line(level, separate, line);
     };
     settings.traceWire = WapiLog().Accepts(llProgress);
+    settings.bodySink = fBodySink;
     return settings;
 }
 
@@ -195,6 +197,7 @@ YWapiOutcome TWapiWebCall::OutcomeOf(const TWapiTransferFailure& failure,
 
 void TWapiWebCall::EndExchange() {
     fOnProgress = nullptr;
+    fBodySink = nullptr;
     CloseLoggedData();
 }
 

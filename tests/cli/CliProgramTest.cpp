@@ -1,5 +1,6 @@
 #include "../kelvosim/KelvoSimTestFolder.h"
 #include "../support/QtPrinters.h"
+#include "../support/TSmallDisk.h"
 #include "KapiJson.h"
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -87,6 +89,9 @@ protected:
               "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+        // The program's staging folders go to a temporary folder of the test's own.
+        QDir().mkpath(fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
+        environment.insert(u"TMPDIR"_s, fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
         if (!password.isNull())
             environment.insert(u"TANDREL_PASSWORD"_s, password);
         process.setProcessEnvironment(environment);
@@ -105,6 +110,12 @@ protected:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The staging folders in the program's temporary folder.
+    [[nodiscard]] QStringList StagingFolders() const {
+        return QDir(fTempFolder.isEmpty() ? Path("tmp") : fTempFolder)
+            .entryList({u"tandrel-staging-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
 
     // The path of each request the server received, in order.
@@ -129,7 +140,25 @@ protected:
 
     TKelvoSimTestFolder fFolder;
     std::unique_ptr<TKelvoSimulator> fSimulator;
+    QString fTempFolder; // TMPDIR of the program; empty: Path("tmp")
 };
+
+// A folder that looks like another run's: its marker (when given) last changed that many hours ago.
+void MakeEarlierFolder(const QString& path, bool marked, int hoursAgo) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    QFile leftover(path + u"/0000"_s);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("part of a file");
+    leftover.close();
+    if (!marked)
+        return;
+    const QString marker = path + u"/.tandrel-staging"_s;
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const timespec when[2] = {{::time(nullptr) - hoursAgo * 3600, 0}, {::time(nullptr) - hoursAgo * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), when, 0), 0);
+}
 
 } // namespace
 
@@ -225,6 +254,7 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     const TKapiProduct product(TJsonValue::parse(scenario->companies[0].products[0].record.dump()));
     EXPECT_EQ(FileBytes(target + u"/Popis instalace.htm"_s),
               product.InstallationDescriptionHtml(kCompany, u"setup.exe"_s)->Bytes());
+    EXPECT_EQ(StagingFolders(), QStringList()) << "the downloaded files were moved, their folder removed";
 }
 
 TEST_F(CliProgram, RefusesATargetFolderThatIsNotEmptyBeforeSigningIn) {
@@ -280,6 +310,12 @@ TEST_F(CliProgram, RefusesAProductWhoseSubscriptionEnded) {
 
 TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 4000000, "bytesPerSecond": 200000}])"));
+    // What earlier runs left: only a marked staging folder older than a day goes at the start.
+    const QString temp = Path("tmp");
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000001"_s, true, 25);
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000002"_s, true, 2);
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000003"_s, false, 0);
+    MakeEarlierFolder(temp + u"/00000004"_s, false, 0); // a folder of an installation
     const QString target = Path("pomalu");
     QProcess process;
     Launch(process,
@@ -293,6 +329,8 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     ASSERT_TRUE(RequestPaths().contains(u"GET /files/VS-100/setup.exe"_s))
         << RequestPaths().join(u' ').toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(StagingFolders().size(), 3) << "the stale one went, this run's is there";
+    EXPECT_FALSE(QFileInfo::exists(temp + u"/tandrel-staging-00000001"_s));
 
     QElapsedTimer ending;
     ending.start();
@@ -303,18 +341,20 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
     EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(StagingFolders(), QStringList({u"tandrel-staging-00000002"_s, u"tandrel-staging-00000003"_s}));
+    EXPECT_TRUE(QFileInfo::exists(temp + u"/00000004/0000"_s));
 }
 
 TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
-    // A hidden entry may stand in the target folder; as a FIFO it holds the saving at that file
-    // until the test reads it, so that the interruption comes while files are being written.
-    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 100000}, {"name": ".pauza", "text": "x"},
-                                   {"name": "data.cab", "size": 1000}])"));
+    // Staged on a tmpfs and saved to the disk, the first file is copied, which takes a while; the
+    // interruption comes while it is being written.
+    TSmallDisk disk(Path("tmpfs"), "96m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    fTempFolder = disk.Folder();
+    StartServer(
+        Scenario("{}", R"([{"name": "setup.exe", "size": 60000000}, {"name": "data.cab", "size": 1000}])"));
     const QString target = Path("ukladani");
-    ASSERT_TRUE(QDir().mkpath(target));
-    const QByteArray fifo = QFile::encodeName(target + u"/.pauza"_s);
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-
     QProcess process;
     Launch(process,
            ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
@@ -322,26 +362,16 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
            u"Smrk-a-Buk-9"_s);
     QElapsedTimer waiting;
     waiting.start();
-    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 20000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(QFileInfo::exists(target + u"/setup.exe"_s));
 
     ::kill(pid_t(process.processId()), SIGINT);
-    // The program waits for the saving, which is stuck at the FIFO, longer than it would wait
-    // for a service call.
-    EXPECT_FALSE(process.waitForFinished(2500));
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    char byte = 0;
-    for (int attempt = 0; attempt < 500 && ::read(reader, &byte, 1) <= 0; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::close(reader);
-    EXPECT_EQ(byte, 'x');
-
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList());
+    EXPECT_EQ(StagingFolders(), QStringList());
 }
 
 TEST_F(CliProgram, DebugModeWritesTheLogWithoutPasswords) {

@@ -289,6 +289,19 @@ TEST(TKapiEvaluator, TurnsRepliesItCannotReadIntoTheBadReplyError) {
     }
 }
 
+// A reply longer than any of the server's is refused by the web call before it fills the memory.
+TEST(TKapiEvaluator, AReplyTooLongToKeepIsABadReply) {
+    const auto lines = TPureStringList::CreateWithItems({u"line of the call"_s});
+    const YWapiOutcome outcome = TWapiOutcome::CreateGeneralError(
+        u"EWapiReplyTooLong"_s, u"Reply longer than 16777216 bytes"_s, PostRequest(), lines);
+    YKapiFriendlyError error;
+    ASSERT_TRUE(Evaluate(outcome, rkJsonReply, ggCZ)->Supporting(error));
+    EXPECT_EQ(error->Title(), u"Problém při komunikaci se systémem Velmora"_s);
+    EXPECT_EQ(error->TechDetails()->ToStringList(),
+              QStringList(
+                  {u"EKapiInvalidKelvoResponse: Reply longer than 16777216 bytes"_s, u"line of the call"_s}));
+}
+
 TEST(TKapiEvaluator, PostProcessLogsTheResultAndChecksItsKind) {
     TKapiTestLog log({&KapiLog()});
     const auto evaluator = PureNew<TKapiEvaluator>(rkJsonReply, ggCZ);
