@@ -1,6 +1,7 @@
 // Download throughput and memory of a web call against the curl command line. A kelvo-sim
 // process serves one generated 256 MiB file over loopback HTTPS; each of five rounds downloads
-// it once through TWapiWebCall into memory (with a progress callback and the "Wapi" log at Info
+// it once through TWapiWebCall into a body sink that checks the bytes as they arrive and keeps
+// none of them (with a progress callback and the "Wapi" log at Info
 // writing to a log file, as in debug mode) and once with curl to /dev/null, alternating. It
 // prints the median throughputs, their ratio and the peak resident memory of the web calls.
 //
@@ -144,6 +145,34 @@ struct TRound {
     qint64 peakResident = 0;
 };
 
+// Compares the bytes with the generated file as they arrive (the first round only) and counts them.
+class TCheckingSink final : public TWapiBodySink {
+public:
+    explicit TCheckingSink(bool verify)
+        : fVerify(verify)
+        , fSeed(KelvoSimContentSeed(kFileName.toStdString())) {}
+
+    bool Begin(int, const TWapiHeaderLookup&) override { return true; }
+    bool Write(QByteArrayView bytes) override {
+        if (fVerify) {
+            fExpected.resize(bytes.size());
+            FillKelvoSimContent(fSeed, std::uint64_t(fReceived), fExpected.data(), std::size_t(bytes.size()));
+            if (bytes != QByteArrayView(fExpected))
+                fFirstDifference = fFirstDifference.value_or(fReceived);
+        }
+        fReceived += bytes.size();
+        return true;
+    }
+
+    qint64 fReceived = 0;
+    std::optional<qint64> fFirstDifference;
+
+private:
+    const bool fVerify;
+    const std::uint64_t fSeed;
+    QByteArray fExpected;
+};
+
 TRound DownloadWithWebCall(const QString& url, bool verify) {
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr));
@@ -155,28 +184,21 @@ TRound DownloadWithWebCall(const QString& url, bool verify) {
         if (flow == dfReceiving)
             received = soFar;
     };
+    TCheckingSink sink(verify);
 
     ResetPeakResident();
     const double processorStart = ProcessorSeconds(RUSAGE_SELF);
     const auto start = std::chrono::steady_clock::now();
-    const YWapiOutcome outcome = request->NewCall()->Execute(onProgress);
+    const YWapiOutcome outcome = request->NewCall()->Execute(onProgress, &sink);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const TRound round{elapsed.count(), ProcessorSeconds(RUSAGE_SELF) - processorStart, PeakResidentBytes()};
 
     if (outcome->Type() != otSuccessHttpResponse)
         Fail(u"The web call failed: "_s + outcome->Info());
-    const YPureData& content = outcome->Response()->Content();
-    if (content->Size() != kFileSize || received != kFileSize || reports < 2)
-        Fail(u"The web call brought %1 bytes"_s.arg(content->Size()));
-    if (verify) {
-        const std::uint64_t seed = KelvoSimContentSeed(kFileName.toStdString());
-        QByteArray expected(1 << 20, Qt::Uninitialized);
-        for (qint64 offset = 0; offset < kFileSize; offset += expected.size()) {
-            FillKelvoSimContent(seed, std::uint64_t(offset), expected.data(), std::size_t(expected.size()));
-            if (QByteArrayView(content->Bytes()).sliced(offset, expected.size()) != expected)
-                Fail(u"The web call's bytes differ from the file at %1"_s.arg(offset));
-        }
-    }
+    if (sink.fReceived != kFileSize || received != kFileSize || reports < 2)
+        Fail(u"The web call brought %1 bytes"_s.arg(sink.fReceived));
+    if (sink.fFirstDifference)
+        Fail(u"The web call's bytes differ from the file at %1"_s.arg(*sink.fFirstDifference));
     return round;
 }
 

@@ -1,12 +1,14 @@
 # Settings shared by every target of the project: the language level, the warnings
 # and the strict Qt string macros. Link it PRIVATE from each library and executable.
+# scripts/check-strict-qt.py proves that each macro reaches every compilation and acts; Qt 6.4
+# has no macro against connections without a context object, scripts/check-qt-connect.py
+# refuses them instead.
 add_library(tandrel_common INTERFACE)
 target_compile_features(tandrel_common INTERFACE cxx_std_20)
 target_compile_options(tandrel_common INTERFACE -Wall -Wextra)
 target_compile_definitions(tandrel_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
-    QT_NO_CONTEXTLESS_CONNECT
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -37,12 +39,18 @@ if(TANDREL_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tandrel_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
-# each test case registered with CTest. GUI tests run on the offscreen platform.
+# tandrel_add_test(<name> [GUI] SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
+# each test case registered with CTest. GUI tests get a QApplication and the helpers that answer
+# modal dialogs; they run on the offscreen platform.
 function(tandrel_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} tandrel_test_main GTest::gtest GTest::gmock)
+    if(ARG_GUI)
+        set(test_main tandrel_test_gui_main tandrel_test_gui)
+    else()
+        set(test_main tandrel_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} ${test_main} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

@@ -10,6 +10,11 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
     tinyproxy
+    # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are
+    # measured with, the shell's opener (a run-time dependency) and a session bus for the tests.
+    qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
+    # The checks of scripts/test.sh and CTest: formatting and the Qt rules.
+    clang-format python3
 )
 for arg in "$@"; do
     case "$arg" in

@@ -15,6 +15,8 @@ case "${1:-}" in
 esac
 
 scripts/deps.sh
+# Every source as .clang-format lays it out; `cmake --build BUILD --target format` fixes it.
+git ls-files -z '*.h' '*.cpp' | xargs -0 clang-format --dry-run --Werror
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen

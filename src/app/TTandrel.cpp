@@ -42,6 +42,11 @@ TKapiClientLanguage TTandrel::Language() const {
     return fVersionInfo->TextValue(u"UserInterfaceLanguage"_s) == u"CZ" ? clCZ : clSK;
 }
 
+QString TTandrel::DesktopFileName() {
+    // The maker's reverse domain, as desktop entries are named; the same for both languages.
+    return u"cz.velmora.Tandrel"_s;
+}
+
 QString TTandrel::DataFolderPath() const {
     const QString subPath = ClientLanguageName(Language()) + u'/' + Version()->ToStringWithFormat(u"%d.%.2d");
     const QString base =

@@ -23,6 +23,9 @@ public:
     [[nodiscard]] TKapiClientLanguage Language() const;
     [[nodiscard]] TKapiKelvo DefaultKelvo() const { return Language() == clCZ ? ggCZ : ggSK; }
     [[nodiscard]] const QString& ExeFilePath() const noexcept { return fExeFilePath; }
+    // The name of the program's desktop entry, without ".desktop", as installed with it: the
+    // desktop finds the window's icon and shows the taskbar progress by it.
+    [[nodiscard]] static QString DesktopFileName();
 
     // Data folder + "Tandrel.log" / "Config.json"; the data folder itself. The folder is
     // created (owner-only) with every missing level when a path is asked for.

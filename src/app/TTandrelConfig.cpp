@@ -1,6 +1,8 @@
 #include "TTandrelConfig.h"
 
+#include "EPureException.h"
 #include "KapiExceptions.h"
+#include "Proxy.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
@@ -12,8 +14,15 @@
 #include "TPureEncoding.h"
 #include "TPureLog.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 #include <utility>
+
+#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +41,73 @@ std::optional<std::pair<QString, QString>> ReadLogin(const TJsonValue& parent, Q
     QString name = JsonAsString(GetJsonValue(authorization, nameMember), false, false);
     return std::pair(std::move(name), std::move(password));
 }
+
+// The bytes of the file; none when it does not exist. Raises EPureFileError when it exists
+// but cannot be read (permissions, a folder in its place): that is no damage, and the file must
+// not be replaced by a configuration that lacks what it holds.
+std::optional<QByteArray> ReadFileBytes(const QString& filePath) {
+    const int file = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw EPureFileError(u"Cannot read file \"%s\". %s", filePath, std::strerror(errno));
+    }
+    QByteArray bytes;
+    char block[4096];
+    for (;;) {
+        const ssize_t count = ::read(file, block, sizeof block);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(file);
+            throw EPureFileError(u"Cannot read file \"%s\". %s", filePath, std::strerror(error));
+        }
+        if (count == 0)
+            break;
+        bytes.append(block, count);
+    }
+    ::close(file);
+    return bytes;
+}
+
+// The configuration in the bytes; the default for none or for damage.
+TRef<TTandrelConfig> ConfigOf(const std::optional<QByteArray>& bytes) {
+    if (!bytes)
+        return PureNew<TTandrelConfig>();
+    try {
+        return TTandrelConfig::ReadFromUtf8(*bytes);
+    } catch (const std::exception&) {
+        // A damaged file costs the saved settings; the next sign-in writes a fresh one.
+        return PureNew<TTandrelConfig>();
+    }
+}
+
+// An exclusive flock on a lock file beside the configuration, for as long as it lives. The
+// configuration itself is replaced by a rename, so it cannot carry the lock.
+class TConfigLock final {
+public:
+    explicit TConfigLock(const QString& filePath) {
+        const QString lockPath = filePath + u".lock";
+        fFile = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fFile < 0)
+            throw EPureFileError(u"Cannot open file \"%s\". %s", lockPath, std::strerror(errno));
+        int result;
+        while ((result = ::flock(fFile, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {
+            const int error = errno;
+            ::close(fFile);
+            throw EPureFileError(u"Cannot lock file \"%s\". %s", lockPath, std::strerror(error));
+        }
+    }
+    ~TConfigLock() { ::close(fFile); } // closing releases the lock
+    TConfigLock(const TConfigLock&) = delete;
+    TConfigLock& operator=(const TConfigLock&) = delete;
+
+private:
+    int fFile = -1;
+};
 
 } // namespace
 
@@ -100,7 +176,17 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
         proxyRouting = PureNew<TProxyDirectRouting>();
     } else if (kind == u"Custom") {
         const QString host = JsonAsString(GetJsonValue(routing, u"Host"), false, true);
-        proxyRouting = PureNew<TProxyCustomRouting>(host, JsonAsInteger(GetJsonValue(routing, u"Port")));
+        const int port = JsonAsInteger(GetJsonValue(routing, u"Port"));
+        // A proxy the settings would never accept could only make every connection fail: the
+        // stored credentials stay, the routing falls back to the system's.
+        if (IsValidProxyHost(host) && IsValidProxyPort(port)) {
+            proxyRouting = PureNew<TProxyCustomRouting>(host, port);
+        } else {
+            AppLog().Warning(u"Config.json: the stored proxy Host=\"%s\", Port=%d is not valid; the system "
+                             u"routing is used",
+                             host, port);
+            proxyRouting = PureNew<TProxySystemRouting>();
+        }
     } else {
         throw EJsonReadingError(u"Unknown proxy routing \"%s\"", kind);
     }
@@ -112,12 +198,22 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
 }
 
 TRef<TTandrelConfig> TTandrelConfig::LoadFromFile(const QString& filePath) {
+    std::optional<QByteArray> bytes;
     try {
-        return ReadFromUtf8(TPureData::ReadedFromFile(filePath)->Bytes());
-    } catch (const std::exception&) {
-        // A damaged file costs the saved settings; the next sign-in writes a fresh one.
-        return PureNew<TTandrelConfig>();
+        bytes = ReadFileBytes(filePath);
+    } catch (const EPureFileError& error) {
+        AppLog().Warning(u"Config.json: %s; it is left as it is", error.Message());
     }
+    return ConfigOf(bytes);
+}
+
+void TTandrelConfig::UpdateFile(const QString& filePath,
+                                const std::function<void(TTandrelConfig& config)>& change) {
+    PURE_ASSERT(change);
+    TConfigLock lock(filePath);
+    const YTandrelConfig config = ConfigOf(ReadFileBytes(filePath));
+    change(*config);
+    config->SaveToFile(filePath);
 }
 
 QString EncryptPassword(const QString& password) {
@@ -138,9 +234,17 @@ QString DecryptPassword(const QString& protectedPassword) {
 
 std::optional<QString> SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing,
                                                     const YKapiAuthorization& kapiAuthorization,
-                                                    const YProxyAuthorization& proxyAuthorization) {
+                                                    const YProxyAuthorization& proxyAuthorization,
+                                                    bool keepStoredCredentials) {
+    PURE_ASSERT(routing);
     try {
-        PureNew<TTandrelConfig>(kapiAuthorization, routing, proxyAuthorization)->SaveToFile(filePath);
+        TTandrelConfig::UpdateFile(filePath, [&](TTandrelConfig& config) {
+            config.SetProxyRouting(routing);
+            if (!keepStoredCredentials) {
+                config.SetKapiAuthorization(kapiAuthorization);
+                config.SetProxyAuthorization(proxyAuthorization);
+            }
+        });
         return std::nullopt;
     } catch (const std::exception& error) {
         AppLog().Warning(u"SaveConfiguration: %s", ExceptionText(error));

@@ -99,6 +99,11 @@ QString SubscriptionText(const TKapiProduct& product) {
                              KapiDateText(product.SubscriptionEndDate()));
 }
 
+bool IsBidiControl(char16_t code) {
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 } // namespace
 
 TCliExitCode ExitCodeFor(TKapiErrorId identifier) {
@@ -158,7 +163,8 @@ QString TerminalSafeText(QStringView text, bool keepLineBreaks) {
     safe.reserve(text.size());
     for (const QChar c : text) {
         const char16_t code = c.unicode();
-        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        // Bidirectional controls reorder what follows them: "exe.txt" can show as "txt.exe".
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || IsBidiControl(code);
         if (control && keepLineBreaks && code == u'\n')
             safe += c;
         else if (control && code == u'\t')
@@ -249,7 +255,19 @@ QString DownloadProgressText(qint64 total, qint64 received) {
 
 QByteArray JsonOutput(const nlohmann::ordered_json& json) {
     // Invalid UTF-16 from outside is replaced rather than making the whole output fail.
-    return QByteArray::fromStdString(
-               json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
-           '\n';
+    const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // The writer escapes only the controls below U+0020. DEL, the C1 controls (U+009B starts a
+    // terminal command like ESC [) and the bidirectional controls can stand only inside strings
+    // (the rest is ASCII), where an escape is the same value for any reader.
+    const QString decoded = QString::fromStdString(text);
+    QString result;
+    result.reserve(decoded.size());
+    for (const QChar c : decoded) {
+        const char16_t code = c.unicode();
+        if (code == 0x7F || (code >= 0x80 && code <= 0x9F) || IsBidiControl(code))
+            result += u"\\u"_s + QStringLiteral("%1").arg(uint(code), 4, 16, QChar(u'0'));
+        else
+            result += c;
+    }
+    return result.toUtf8() + '\n';
 }

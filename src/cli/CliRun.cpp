@@ -6,6 +6,7 @@
 #include "CliTexts.h"
 #include "KapiEndpoints.h"
 #include "KapiFolders.h"
+#include "KapiStaging.h"
 #include "KapiTexts.h"
 #include "Pure.h"
 #include "PureApplication.h"
@@ -16,26 +17,64 @@
 #include "TWapiTransfer.h"
 #include "TandrelDebugLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The first error of a write to standard output (errno), 0 while all went well.
+int gOutputError = 0;
+
 void WriteTo(FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool written =
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size()) &&
+        std::fflush(stream) == 0;
+    if (!written && stream == stdout && gOutputError == 0)
+        gOutputError = errno ? errno : EIO;
 }
 
 TCliOutput ProcessOutput() {
     return {[](const QByteArray& bytes) { WriteTo(stdout, bytes); },
-            [](const QByteArray& bytes) { WriteTo(stderr, bytes); }, ::isatty(STDERR_FILENO) == 1};
+            [](const QByteArray& bytes) { WriteTo(stderr, bytes); },
+            ::isatty(STDERR_FILENO) == 1 ? psTerminal : psPlain};
+}
+
+// A run whose results did not reach standard output (closed, a full disk, a broken pipe) has
+// failed, whatever else went well: a script would otherwise take nothing for the results.
+int CheckedExitCode(const TCliOutput& output, int exitCode) {
+    if (gOutputError == 0 && std::fflush(stdout) != 0)
+        gOutputError = errno ? errno : EIO;
+    if (gOutputError == 0 || exitCode != ecSuccess)
+        return exitCode;
+    output.err((CliProgramName + u": "_s +
+                FormatWithObjects(CliOutputNotWritten, std::strerror(gOutputError)) + u'\n')
+                   .toUtf8());
+    return ecFailure;
+}
+
+// Why the files could not be saved under path (absolute, ending in "/"): the folder, or where it
+// does not exist yet its nearest existing parent, must be a folder this process may write.
+// Empty when it may.
+QString UnwritableTargetReason(const QString& path) {
+    QString existing = path;
+    while (existing.size() > 1 && !QFileInfo::exists(existing))
+        existing = QFileInfo(existing.endsWith(u'/') ? existing.chopped(1) : existing).path();
+    if (!QFileInfo(existing).isDir())
+        return FormatWithObjects(u"\"%s\" is not a folder", existing);
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
+        return FormatWithObjects(u"Folder \"%s\" cannot be written. %s", existing, std::strerror(errno));
+    return {};
 }
 
 int UsageError(const TCliOutput& output, const QString& message) {
@@ -49,12 +88,14 @@ int FriendlyError(const TCliOutput& output, const YKapiFriendlyError& error) {
 }
 
 // The target folder as an absolute path with a trailing "/"; refuses a path that is a file.
+// Blanks around a name are part of it: the folder checked, made, written and reported is this
+// very path.
 QString TargetFolder(const QString& given) {
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
     const QFileInfo info(absolute);
     if ((info.exists() || info.isSymLink()) && !info.isDir())
         throw ECliUsageError(CliTargetNotFolder, given);
-    return IncludeTrailingSlash(absolute);
+    return absolute.endsWith(u'/') ? absolute : absolute + u'/';
 }
 
 // The settings of the run, without the credentials; usage errors raise.
@@ -114,13 +155,13 @@ int RunTandrelCli(const QStringList& arguments) {
     }
     if (options.command == ccHelp) {
         output.out(FormatWithObjects(CliUsage, KelvoName(TheTandrel().DefaultKelvo())).toUtf8());
-        return ecSuccess;
+        return CheckedExitCode(output, ecSuccess);
     }
     if (options.command == ccVersion) {
         output.out(
             (CliProgramName + u' ' + TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d") + u'\n')
                 .toUtf8());
-        return ecSuccess;
+        return CheckedExitCode(output, ecSuccess);
     }
 
     InstallCliSignalHandlers();
@@ -147,6 +188,17 @@ int RunTandrelCli(const QStringList& arguments) {
                             FormatWithObjects(TitledFolderNotEmpty,
                                               HighlightedHtml(FolderDisplayName(setup.targetFolder))),
                             PureNew<TPureStringList>()));
+        if (options.command == ccDownload) {
+            if (const QString reason = UnwritableTargetReason(setup.targetFolder); !reason.isEmpty())
+                return FriendlyError(
+                    output,
+                    PureNew<TKapiFriendlyError>(
+                        eiSaveFilesError,
+                        FormatWithObjects(TitledSaveFailed,
+                                          HighlightedHtml(FolderDisplayName(setup.targetFolder))),
+                        TPureStringList::CreateWithItems(
+                            {FormatWithObjects(u"Target directory: \"%s\"", setup.targetFolder), reason})));
+        }
         ResolveCredentials(options, setup);
     } catch (const ECliUsageError& error) {
         return UsageError(output, error.Message());
@@ -155,6 +207,9 @@ int RunTandrelCli(const QStringList& arguments) {
         return ecInterrupted;
     }
 
+    // What earlier runs that were killed left in the temporary folder.
+    if (options.command == ccDownload)
+        RemoveStaleStagingFolders();
     const auto flow = PureNew<TCliFlow>(options, setup, output);
     TCliInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
     const TPureApplicationErrorHandler previousHandler =
@@ -163,8 +218,11 @@ int RunTandrelCli(const QStringList& arguments) {
             flow->Abort(ecFailure);
         });
     flow->Start([](int exitCode) { QCoreApplication::exit(exitCode); });
-    const int exitCode = QCoreApplication::exec();
+    const int exitCode = CheckedExitCode(output, QCoreApplication::exec());
     SetApplicationErrorHandler(previousHandler);
+    // Downloaded files that were not saved (failure, interruption) go now, even while a worker
+    // still holds them.
+    RemoveAllStagingFolders();
     if (flow->WorkersRunning()) {
         // A service call cannot be stopped in flight; the process ends without tearing down what
         // its worker still uses.

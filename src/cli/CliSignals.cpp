@@ -13,11 +13,15 @@ namespace {
 
 int gPipe[2] = {-1, -1};
 volatile std::sig_atomic_t gSignalCount = 0;
+volatile std::sig_atomic_t gCleanupGuarded = 0;
 
 extern "C" void OnInterruptSignal(int) {
     const int savedErrno = errno;
-    if (gSignalCount > 0)
-        ::_exit(130); // asked twice: the user does not want to wait for the cleaning up
+    if (gSignalCount > 0) {
+        if (gCleanupGuarded)
+            return;   // the clean-up under way must finish; the exit code is 130 all the same
+        ::_exit(130); // asked twice: the user does not want to wait for a step to wind down
+    }
     gSignalCount = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(gPipe[1], &byte, 1);
@@ -37,6 +41,10 @@ void InstallCliSignalHandlers() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void GuardCliCleanup() noexcept {
+    gCleanupGuarded = 1;
 }
 
 int CliInterruptFd() noexcept {

@@ -101,4 +101,5 @@ const QString CliAmount = u"%s MB"_s;
 const QString CliAmountOfTotal = u"%s / %s MB"_s;
 
 const QString CliInterrupted = u"Přerušeno."_s;
+const QString CliOutputNotWritten = u"výsledek se nepodařilo zapsat na standardní výstup (%s)."_s;
 const QString CliConfigNotSaved = u"Upozornění: nastavení se nepodařilo uložit do Config.json (%s)."_s;

@@ -62,5 +62,7 @@ extern const QString CliAmount;
 extern const QString CliAmountOfTotal;
 
 extern const QString CliInterrupted;
+// After "tandrel-cli: "; %s: the system's reason.
+extern const QString CliOutputNotWritten;
 // %s: why the configuration could not be written.
 extern const QString CliConfigNotSaved;

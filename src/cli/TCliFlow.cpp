@@ -1,17 +1,45 @@
 #include "TCliFlow.h"
 
 #include "CliFormat.h"
+#include "CliSignals.h"
 #include "CliTexts.h"
 #include "Kapi.h"
+#include "KapiFolders.h"
 #include "KapiProductOrder.h"
 #include "KapiSaving.h"
+#include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
 #include "TPureLog.h"
 #include "TandrelInstallation.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
 using namespace Qt::Literals::StringLiterals;
+
+QString CreateCliTargetFolders(const QString& path, QStringList& created) {
+    PURE_ASSERT(path.startsWith(u'/'));
+    for (qsizetype slash = path.indexOf(u'/', 1); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
+        const QString folder = path.left(slash);
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+            const int error = errno;
+            if (QFileInfo(folder).isDir())
+                continue; // another process made it meanwhile: not ours to remove
+            return FormatWithObjects(u"Cannot create folder \"%s\". %s", folder, std::strerror(error));
+        }
+        created.append(folder);
+    }
+    return {};
+}
 
 TCliFlow::TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output)
     : fOptions(std::move(options))
@@ -70,14 +98,13 @@ void TCliFlow::ProductsReceived(const YKapiCompany& company, const YKapiProductL
 }
 
 // As the wizard does after every successful sign-in. Without --save-credentials the stored ones
-// stay as they were: a script that signs in with other credentials must not wipe those a person
-// saved.
+// stay as they are in the file now: a script that signs in with other credentials must not wipe
+// those a person saved, nor those another run saved meanwhile.
 void TCliFlow::SaveConfiguration() {
-    const YTandrelConfig& stored = fSetup.storedConfig;
     const std::optional<QString> error = SaveConfigurationAfterSignIn(
         fSetup.configFilePath, fSetup.proxyConfig->Routing(),
-        fOptions.saveCredentials ? fSetup.authorization : stored->KapiAuthorization(),
-        fOptions.saveCredentials ? fSetup.proxyConfig->Authorization() : stored->ProxyAuthorization());
+        fOptions.saveCredentials ? fSetup.authorization : nullptr,
+        fOptions.saveCredentials ? fSetup.proxyConfig->Authorization() : nullptr, !fOptions.saveCredentials);
     if (error) {
         // The sign-in worked and the download need not suffer from a settings file it cannot write.
         fProgress.Clear();
@@ -116,28 +143,45 @@ void TCliFlow::DownloadPrepared(const YKapiFileLinkList& links, const YPureData&
     fInstallTxiContent = installTxiContent;
     fInstallStartFileName = installStartFileName;
     auto self = YCliFlow(this);
+    // Without a line to show, no progress callback: the transfer then never waits for the main
+    // thread, which on a busy machine costs a large part of the download's time.
+    TKapiDownloadFilesProgress onProgress;
+    if (fProgress.Enabled())
+        onProgress = [self](const QString&, qint64 total, qint64 received) {
+            if (!self->fFinishing)
+                self->DownloadProgress(total, received);
+        };
     Run(fpDownloading, CliDownloading,
-        fSession->DownloadFiles(
-            links, false,
-            [self](const QString&, qint64 total, qint64 received) {
-                if (!self->fFinishing)
-                    self->DownloadProgress(total, received);
-            },
-            Bound(&TCliFlow::FilesDownloaded), FailedCallback()));
+        fSession->DownloadFiles(links, false, std::move(onProgress), Bound(&TCliFlow::FilesDownloaded),
+                                FailedCallback()));
 }
 
 void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
     // The transfer waits for every report: no texts are made for a line nobody sees.
-    if (!fProgress.Enabled())
+    const bool last = total > 0 && received >= total;
+    if (!fProgress.Due(last))
         return;
-    fProgress.Show(CliDownloading + u' ' + DownloadProgressText(total, received),
-                   total > 0 && received >= total);
+    fProgress.Show(CliDownloading + u' ' + DownloadProgressText(total, received), last);
 }
 
 void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
     fInstallationFiles = WithInstallationDescription(WithInstallTxiFile(files, fInstallTxiContent), fProduct,
                                                      fCompany->Name(), fInstallStartFileName);
     fLeftovers = TSavingLeftovers(fSetup.targetFolder, fSetup.targetExisted, fInstallationFiles);
+    // From here on a failure or an interruption removes files: a second signal must not cut
+    // that short and leave part of the installation behind.
+    GuardCliCleanup();
+    // The folder is made here under the very path that was checked and is reported: the saving
+    // makes missing levels with their blanks trimmed, which would be another folder.
+    if (const QString failure = CreateCliTargetFolders(fSetup.targetFolder, fCreatedFolders);
+        !failure.isEmpty()) {
+        Failed(PureNew<TKapiFriendlyError>(
+            eiSaveFilesError,
+            FormatWithObjects(TitledSaveFailed, HighlightedHtml(FolderDisplayName(fSetup.targetFolder))),
+            TPureStringList::CreateWithItems(
+                {FormatWithObjects(u"Target directory: \"%s\"", fSetup.targetFolder), failure})));
+        return;
+    }
     Run(fpSaving, CliSaving,
         SaveFilesToFolder(fInstallationFiles, fSetup.targetFolder, Bound(&TCliFlow::FilesSaved),
                           FailedCallback()));
@@ -204,6 +248,10 @@ void TCliFlow::Finished() {
     // After an interrupted or failed saving nothing of this run may stay in the target folder.
     if (fExitCode != ecSuccess && fPhase == fpSaving)
         fLeftovers.Remove(fInterrupted);
+    // The folders this run made go again when they are empty; rmdir never removes anything else.
+    if (fExitCode != ecSuccess)
+        for (auto folder = fCreatedFolders.crbegin(); folder != fCreatedFolders.crend(); ++folder)
+            ::rmdir(QFile::encodeName(*folder).constData());
     fPhase = fpDone;
     if (fFinished)
         fFinished(fExitCode);

@@ -14,12 +14,17 @@
 #include <functional>
 
 // Where the command line writes: results on standard output, messages and progress on standard
-// error (progress only when that is a terminal).
+// error (in place on a terminal, as occasional plain lines elsewhere).
 struct TCliOutput {
     std::function<void(const QByteArray& bytes)> out;
     std::function<void(const QByteArray& bytes)> err;
-    bool progress = false;
+    TCliProgressStyle progress = psNone;
 };
+
+// The folders of path (absolute, ending in "/") that do not exist yet are made, each under its
+// exact name, and listed in created, outermost first. Returns an empty text on success, else
+// why a folder could not be made (what was made stays listed).
+[[nodiscard]] QString CreateCliTargetFolders(const QString& path, QStringList& created);
 
 // What a run needs besides the options, gathered before the flow starts.
 struct TCliRunSetup {
@@ -94,6 +99,7 @@ private:
     QString fInstallStartFileName;
     YKapiFileList fInstallationFiles;
     TSavingLeftovers fLeftovers;
+    QStringList fCreatedFolders; // made by this run, outermost first
 
     bool fFinishing = false;
     bool fInterrupted = false;

@@ -6,10 +6,14 @@ namespace {
 const QByteArray kEraseLine = "\r\x1b[K";
 } // namespace
 
-TCliProgressLine::TCliProgressLine(bool enabled, TSink sink, TClock clock)
-    : fEnabled(enabled)
+TCliProgressLine::TCliProgressLine(TCliProgressStyle style, TSink sink, TClock clock)
+    : fStyle(style)
     , fSink(std::move(sink))
-    , fClock(std::move(clock)) {}
+    , fClock(std::move(clock)) {
+    // A short run stays quiet in a log: the first plain line comes after the first interval.
+    if (fStyle == psPlain)
+        fLastUpdate = fClock();
+}
 
 TCliProgressLine::~TCliProgressLine() {
     Clear();
@@ -20,22 +24,34 @@ std::chrono::milliseconds TCliProgressLine::SteadyClock() {
         std::chrono::steady_clock::now().time_since_epoch());
 }
 
+bool TCliProgressLine::Due(bool force) const {
+    if (fStyle == psNone)
+        return false;
+    if (fStyle == psPlain)
+        return fClock() - fLastUpdate >= kPlainInterval;
+    if (!fVisible)
+        return true;
+    return force || fClock() - fLastUpdate >= kMinimumInterval;
+}
+
 void TCliProgressLine::Show(const QString& text, bool force) {
-    if (!fEnabled || (fVisible && text == fShown))
+    if (fStyle == psNone || (fVisible && text == fShown) || !Due(force))
         return;
-    const std::chrono::milliseconds now = fClock();
-    if (!force && fVisible && now - fLastUpdate < kMinimumInterval)
-        return;
-    fSink(kEraseLine + text.toUtf8());
+    if (fStyle == psPlain)
+        fSink(text.toUtf8() + '\n');
+    else
+        fSink(kEraseLine + text.toUtf8());
     fShown = text;
     fVisible = true;
-    fLastUpdate = now;
+    fLastUpdate = fClock();
 }
 
 void TCliProgressLine::Clear() {
-    if (!fEnabled || !fVisible)
+    if (fStyle == psNone || !fVisible)
         return;
-    fSink(kEraseLine);
+    // A plain line stays: it is part of the log, and what follows begins on a line of its own.
+    if (fStyle == psTerminal)
+        fSink(kEraseLine);
     fVisible = false;
     fShown.clear();
 }

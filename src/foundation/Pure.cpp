@@ -108,13 +108,14 @@ std::uint32_t SystemRandomNumber() {
     return QRandomGenerator::system()->bounded(kUniqueNameRange);
 }
 
-// Tries names TempFolderPath + eight digits + suffix until create (returning 0 or an errno)
-// makes one; a name that exists already is never used.
+// Tries names TempFolderPath + prefix + eight digits + suffix until create (returning 0 or an
+// errno) makes one; a name that exists already is never used.
 template <class Create>
-QString CreateUniqueTempName(QStringView suffix, const PureDetail::TPureNumberSource& nextNumber,
-                             QStringView kind, Create create) {
-    // A separator in the suffix would place the name outside the temporary folder.
-    PURE_ASSERT(!suffix.contains(u'/'));
+QString CreateUniqueTempName(QStringView prefix, QStringView suffix,
+                             const PureDetail::TPureNumberSource& nextNumber, QStringView kind,
+                             Create create) {
+    // A separator in the prefix or suffix would place the name outside the temporary folder.
+    PURE_ASSERT(!prefix.contains(u'/') && !suffix.contains(u'/'));
     const QString folder = TempFolderPath();
     // Without a temporary folder (an unusable TMPDIR) the names would land in the current folder.
     if (!folder.startsWith(u'/'))
@@ -123,7 +124,7 @@ QString CreateUniqueTempName(QStringView suffix, const PureDetail::TPureNumberSo
             qEnvironmentVariable("TMPDIR"));
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         const QString path =
-            FormatWithObjects(u"%s%.8d%s", folder, int(nextNumber() % kUniqueNameRange), suffix);
+            FormatWithObjects(u"%s%s%.8d%s", folder, prefix, int(nextNumber() % kUniqueNameRange), suffix);
         const int error = create(QFile::encodeName(path));
         if (error == 0)
             return path;
@@ -451,12 +452,12 @@ QString CreateUniqueTempFile(QStringView suffix) {
     return PureDetail::CreateUniqueTempFile(suffix, SystemRandomNumber);
 }
 
-QString CreateUniqueTempFolder() {
-    return PureDetail::CreateUniqueTempFolder(SystemRandomNumber);
+QString CreateUniqueTempFolder(QStringView prefix) {
+    return PureDetail::CreateUniqueTempFolder(SystemRandomNumber, prefix);
 }
 
 QString PureDetail::CreateUniqueTempFile(QStringView suffix, const TPureNumberSource& nextNumber) {
-    return CreateUniqueTempName(suffix, nextNumber, u"file", [](const QByteArray& name) {
+    return CreateUniqueTempName(u"", suffix, nextNumber, u"file", [](const QByteArray& name) {
         // O_EXCL with O_NOFOLLOW: neither an existing file nor a planted link is ever opened.
         const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file < 0)
@@ -466,8 +467,8 @@ QString PureDetail::CreateUniqueTempFile(QStringView suffix, const TPureNumberSo
     });
 }
 
-QString PureDetail::CreateUniqueTempFolder(const TPureNumberSource& nextNumber) {
-    const QString path = CreateUniqueTempName(u"", nextNumber, u"folder", [](const QByteArray& name) {
+QString PureDetail::CreateUniqueTempFolder(const TPureNumberSource& nextNumber, QStringView prefix) {
+    const QString path = CreateUniqueTempName(prefix, u"", nextNumber, u"folder", [](const QByteArray& name) {
         return ::mkdir(name.constData(), 0700) == 0 ? 0 : errno;
     });
     return path + u'/';

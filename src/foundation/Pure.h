@@ -140,13 +140,14 @@ void WriteTextFile(const QString& path, QStringView text);
 // readable only by its owner, so that nobody else can have prepared that name. Raises
 // EPureFileError when it cannot be created.
 [[nodiscard]] QString CreateUniqueTempFile(QStringView suffix);
-// A new folder TempFolderPath + eight zero-filled digits + "/", created the same way (owner only):
-// an installer started from it cannot have been swapped by another user.
-[[nodiscard]] QString CreateUniqueTempFolder();
+// A new folder TempFolderPath + prefix + eight zero-filled digits + "/", created the same way
+// (owner only): an installer started from it cannot have been swapped by another user. The
+// prefix is a plain name part without "/".
+[[nodiscard]] QString CreateUniqueTempFolder(QStringView prefix = {});
 
 namespace PureDetail {
 // The two functions above with the numbers (0 to 9,999,999) drawn from nextNumber, for tests.
 using TPureNumberSource = std::function<std::uint32_t()>;
 [[nodiscard]] QString CreateUniqueTempFile(QStringView suffix, const TPureNumberSource& nextNumber);
-[[nodiscard]] QString CreateUniqueTempFolder(const TPureNumberSource& nextNumber);
+[[nodiscard]] QString CreateUniqueTempFolder(const TPureNumberSource& nextNumber, QStringView prefix = {});
 } // namespace PureDetail

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include <QHash>
+#include <QObject>
 
 #include <fmt/printf.h>
 
@@ -68,6 +69,13 @@ QString IdentifierOf(const void* address) {
 
 QString ObjectText(const TPureObject* object) {
     return object ? object->Info() : QStringLiteral("nil");
+}
+
+QString QObjectText(const QObject* object) {
+    if (!object)
+        return QStringLiteral("nil");
+    return u'<' + QString::fromLatin1(object->metaObject()->className()) + u": Name=" + object->objectName() +
+           u'>';
 }
 
 TPureFormatValue::TPureFormatValue(TPureClass value)

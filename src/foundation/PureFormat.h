@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+class QObject;
 class TPureObject;
 template <class T>
 class TRef;
@@ -40,6 +41,9 @@ struct TPureForeignInterface {
 
 // "nil" for null, else the object's Info.
 [[nodiscard]] QString ObjectText(const TPureObject* object);
+// A Qt object (a widget, a timer) as the program names it in texts: "<ClassName: Name=objectName>"
+// with its meta-object's class name; "nil" for null.
+[[nodiscard]] QString QObjectText(const QObject* object);
 
 // One argument of FormatWithObjects after objects, classes and interfaces were turned into
 // texts. Kept small: the formatter itself is compiled once, not per argument list.
@@ -112,6 +116,13 @@ struct TPureFormatValue {
     requires std::derived_from<T, TPureObject> TPureFormatValue(T* object)
         : TPureFormatValue(static_cast<const T*>(object)) {}
     template <class T>
+    requires(std::derived_from<T, QObject> && !std::derived_from<T, TPureObject>)
+        TPureFormatValue(const T* object)
+        : TPureFormatValue(ObjectArgument{QObjectText(object)}) {}
+    template <class T>
+    requires(std::derived_from<T, QObject> && !std::derived_from<T, TPureObject>) TPureFormatValue(T* object)
+        : TPureFormatValue(static_cast<const T*>(object)) {}
+    template <class T>
     TPureFormatValue(const TRef<T>& reference)
         : TPureFormatValue(reference.get()) {}
 
@@ -128,7 +139,8 @@ private:
 [[nodiscard]] QString FormatValues(QStringView format, std::initializer_list<TPureFormatValue> values);
 
 // The system's formatting routine: printf-style directives (%s %d %u %x %p %.2d ...) with
-// "%o" for object, class and interface arguments, rendered as their Info ("nil" for null).
+// "%o" for object, class and interface arguments, rendered as their Info ("nil" for null), and
+// for Qt objects.
 // Hexadecimal digits and addresses are upper-case; an address has the width of a pointer.
 // A directive that does not fit its argument raises EPureError.
 template <class... Args>

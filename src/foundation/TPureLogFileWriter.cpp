@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,6 +62,14 @@ TPureLogFileWriter::TPureLogFileWriter(QString filePath, qint64 historySize)
     fLogFile = ::open(QFile::encodeName(fLogFilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fLogFile < 0)
         throw EPureFileError(u"Cannot open file \"%s\". %s", fLogFilePath, std::strerror(errno));
+    // A file left by an older run or made by someone else may be readable by others: it is made
+    // owner-only before it grows.
+    if (::fchmod(fLogFile, 0600) != 0) {
+        const int error = errno;
+        ::close(fLogFile);
+        fLogFile = -1;
+        throw EPureFileError(u"Cannot protect file \"%s\". %s", fLogFilePath, std::strerror(error));
+    }
     TrimHistory(historySize);
     ::lseek(fLogFile, 0, SEEK_END);
 }

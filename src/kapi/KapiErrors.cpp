@@ -1,14 +1,62 @@
 #include "KapiErrors.h"
 
 #include "KapiEndpoints.h"
+#include "KapiFolders.h"
 #include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"
+
+#include <cerrno>
+
+#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
 QString DownloadFromWebAdvice(TKapiKelvo kelvo) {
     return FormatWithObjects(TextDownloadFromWeb, DownloadPageUrl(kelvo), WebSiteAddress(true, kelvo));
+}
+
+namespace {
+
+// Millions of bytes with one decimal in the user's number format, as the download page shows them.
+QString MegabytesText(qint64 bytes) {
+    return QLocale().toString(double(bytes) / 1e6, 'f', 1);
+}
+
+QString HighlightedFolder(const QString& folder) {
+    return HighlightedHtml(FolderDisplayName(folder));
+}
+
+} // namespace
+
+YKapiFriendlyError IncompleteFileError(TKapiKelvo kelvo, const YPureStringList& techDetails) {
+    return PureNew<TKapiFriendlyError>(eiCommunicationError, TitleCommunication,
+                                       TextIncompleteFile + u' ' + TextCheckBrowser + u' ' + TextTemporary +
+                                           u"<br><br>" + DownloadFromWebAdvice(kelvo),
+                                       techDetails);
+}
+
+YKapiFriendlyError NotEnoughSpaceError(const QString& folder, qint64 needed, qint64 free) {
+    auto lines = PureNew<TPureStringList>();
+    lines->Add(FormatWithObjects(u"Folder: \"%s\"", folder));
+    lines->Add(FormatWithObjects(u"Needed: %d bytes", needed));
+    lines->Add(FormatWithObjects(u"Free: %d bytes", free));
+    return PureNew<TKapiFriendlyError>(eiSaveFilesError, TitleDiskFull,
+                                       FormatWithObjects(TextDiskSpaceNeeded, MegabytesText(needed),
+                                                         HighlightedFolder(folder), MegabytesText(free)),
+                                       lines);
+}
+
+YKapiFriendlyError StagingWriteError(const QString& folder, int errorNumber, const QString& technicalLine) {
+    auto lines = PureNew<TPureStringList>();
+    lines->Add(FormatWithObjects(u"Folder: \"%s\"", folder));
+    lines->Add(technicalLine);
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT)
+        return PureNew<TKapiFriendlyError>(eiSaveFilesError, TitleDiskFull,
+                                           FormatWithObjects(TextDiskFilled, HighlightedFolder(folder)),
+                                           lines);
+    return PureNew<TKapiFriendlyError>(
+        eiSaveFilesError, FormatWithObjects(TitledStagingFailed, HighlightedFolder(folder)), lines);
 }
 
 YKapiFriendlyError BadReplyError(const YPureStringList& techDetails, const std::exception& exception) {

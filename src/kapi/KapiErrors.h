@@ -30,5 +30,15 @@ enum TKapiOperation { koStartSession, koGetProducts, koPrepareProductDownload };
 // The product cannot be downloaded; the message is shown as plain text.
 [[nodiscard]] YKapiFriendlyError DownloadUnavailableError(const YKapiKelvoError& error);
 
+// A file that did not arrive whole or not as announced.
+[[nodiscard]] YKapiFriendlyError IncompleteFileError(TKapiKelvo kelvo, const YPureStringList& techDetails);
+// The temporary folder's file system has too little space for the announced files (needed and
+// free in bytes), before any of them is requested.
+[[nodiscard]] YKapiFriendlyError NotEnoughSpaceError(const QString& folder, qint64 needed, qint64 free);
+// Writing a downloaded file into the temporary folder failed with the system's error number:
+// a full disk (ENOSPC, EDQUOT) as such, anything else as a failure to write there.
+[[nodiscard]] YKapiFriendlyError StagingWriteError(const QString& folder, int errorNumber,
+                                                   const QString& technicalLine);
+
 // The friendly error of an error report for the operation; identifiers compare exactly.
 [[nodiscard]] YKapiFriendlyError FriendlyErrorOf(TKapiOperation operation, const YKapiKelvoError& error);

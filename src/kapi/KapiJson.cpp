@@ -142,6 +142,19 @@ std::int32_t JsonAsInteger(const TJsonValue& value) {
     throw EJsonReadingError(u"Cannot convert number %s to pascal integer", value.dump());
 }
 
+std::int64_t JsonAsInt64(const TJsonValue& value) {
+    if (!value.is_number())
+        throw EJsonReadingError(u"Int expected but %s read", JsonTypeName(value));
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::int64_t(number);
+    } else if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    throw EJsonReadingError(u"Cannot convert number %s to 64-bit integer", value.dump());
+}
+
 QDate JsonAsDate(const TJsonValue& value) {
     if (!value.is_string())
         throw EJsonReadingError(u"Date string in format \"yyyy-mm-dd\" expected but %s read",

@@ -40,5 +40,7 @@ TJsonValue& AddJsonValue(TJsonValue& object, QStringView name, TJsonValue value)
 [[nodiscard]] bool JsonAsBoolean(const TJsonValue& value);
 // A JSON integer number in the signed 32-bit range; fractions and larger numbers raise.
 [[nodiscard]] std::int32_t JsonAsInteger(const TJsonValue& value);
+// A JSON integer number in the signed 64-bit range (file sizes); fractions and larger numbers raise.
+[[nodiscard]] std::int64_t JsonAsInt64(const TJsonValue& value);
 // A date from a string "yyyy-mm-dd"; spaces anywhere in it are ignored.
 [[nodiscard]] QDate JsonAsDate(const TJsonValue& value);

@@ -45,6 +45,16 @@ const QString InstallationDescriptionTemplate =
     u"</body>\r\n"
     u"</html>\r\n"_s;
 
+const QString TitleDiskFull = u"Nedostatek místa na disku"_s;
+const QString TextDiskSpaceNeeded =
+    u"Pro stažení instalačních souborů je potřeba %s MB volného místa ve složce %s, volných je jen %s MB. "
+    u"Uvolněte místo na disku a zkuste stažení znovu."_s;
+const QString TextDiskFilled = u"Při stahování instalačních souborů došlo místo na disku ve složce %s. "
+                               u"Uvolněte místo na disku a zkuste stažení znovu."_s;
+const QString TitledStagingFailed =
+    u"Chyba při stahování instalačních souborů|Stažené instalační soubory nebylo možné zapsat do dočasné "
+    u"složky %s. Ujistěte se, že do složky můžete zapisovat a že je na disku dostatek volného místa."_s;
+
 const QString TitleCommunication = u"Chyba při komunikaci"_s;
 const QString TitleUnexpected = u"Neočekávaná chyba"_s;
 const QString TitleProxyLogin = u"Přihlášení k proxy serveru se nezdařilo"_s;

@@ -11,6 +11,15 @@ extern const QString TitledFolderNotEmpty;
 // Writing the installation files failed; %s: the folder's name.
 extern const QString TitledSaveFailed;
 
+// The temporary folder cannot hold the downloaded files; TextDiskSpaceNeeded's %s are the MB
+// needed, the folder's name and the MB free, TextDiskFilled's the folder's name.
+extern const QString TitleDiskFull;
+extern const QString TextDiskSpaceNeeded;
+extern const QString TextDiskFilled;
+// A downloaded file cannot be written to the temporary folder for another reason; %s: the
+// folder's name.
+extern const QString TitledStagingFailed;
+
 // The page "Popis instalace.htm" saved with an installation. The keys [Name], [Version],
 // [ReleaseDate], [LicenseOwner], [LicenseNumber] and [InstallStartFileName] are filled in; the
 // lines end with CR LF, the last one too.

@@ -9,16 +9,41 @@
 #include "TKapiFriendlyError.h"
 #include "TKapiKelvoError.h"
 #include "TKapiReply.h"
+#include "TProxyConfig.h"
 #include "TPureEncoding.h"
 #include "TPureLog.h"
 #include "TWapiRequest.h"
 #include "TWapiResponse.h"
+#include "TWapiTransfer.h"
 
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The proxy the request was sent through: the routing answers the same for the same URL as it
+// did when the web call asked it. Null for a direct connection.
+YProxyServer ProxyServerOf(const YWapiRequest& request) {
+    const YProxyConfig& config = request->Proxy();
+    if (!config)
+        return nullptr;
+    const QUrl url(request->Url());
+    return config->Routing()->ServerForConnectTo(url.scheme().toLower(), url.host());
+}
+
+QString ProxyText(const TProxyServer& server) {
+    return server.Host().contains(u':') ? FormatWithObjects(u"[%s]:%d", server.Host(), server.Port())
+                                        : FormatWithObjects(u"%s:%d", server.Host(), server.Port());
+}
+
+QString StatusLine(const YWapiResponse& response) {
+    return FormatWithObjects(u"%d %s", response->Status()->Code(), response->Status()->Text()).trimmed();
+}
+
+} // namespace
 
 YPureObject TKapiEvaluator::ProcessSuccessHttpResponse(const YResponse& response, const YRequest&,
                                                        const YPureStringList& techDetails) {
@@ -59,14 +84,29 @@ YPureObject TKapiEvaluator::ProcessHttpAuthorizationError(const YResponse& respo
     return ProcessHttpError(response, request, techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessProxyAuthorizationError(const YResponse&, const YRequest&,
+YPureObject TKapiEvaluator::ProcessProxyAuthorizationError(const YResponse& response, const YRequest& request,
                                                            const YPureStringList& techDetails) {
+    AddProxyLine(request, techDetails);
+    techDetails->Add(FormatWithObjects(u"Proxy answered: HTTP %s", StatusLine(response)));
     return PureNew<TKapiFriendlyError>(eiProxyAuthorizationError, TitleProxyLogin,
                                        TextProxyRejected + u"<br><br>" + Advice(), techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessHttpError(const YResponse& response, const YRequest&,
+YPureObject TKapiEvaluator::ProcessHttpError(const YResponse& response, const YRequest& request,
                                              const YPureStringList& techDetails) {
+    AddProxyLine(request, techDetails);
+    // A proxy that refuses the tunnel stands between the user and the server, which never saw
+    // the request: a matter of the network on the way, like a gateway that cannot reach it.
+    if (response->FromProxyTunnel()) {
+        techDetails->Add(FormatWithObjects(u"Proxy answered CONNECT %s: HTTP %s",
+                                           QUrl(request->Url()).authority(), StatusLine(response)));
+        return CommunicationError(TitleCommunication,
+                                  TextHttpLevel + u' ' + TextCheckBrowser + u' ' + TextCompanyNetwork +
+                                      u" <br><br>" + Advice(),
+                                  techDetails);
+    }
+    techDetails->Add(FormatWithObjects(u"HTTP %s: %s %s", StatusLine(response), MethodName(request->Method()),
+                                       request->Url()));
     // A gateway that cannot reach the server is usually the customer's own network.
     if (response->Status()->Code() == 502)
         return CommunicationError(TitleCommunication,
@@ -80,21 +120,20 @@ YPureObject TKapiEvaluator::ProcessHttpError(const YResponse& response, const YR
 
 YPureObject TKapiEvaluator::ProcessContentLengthMismatch(const YResponse&, const YRequest&,
                                                          const YPureStringList& techDetails) {
-    return CommunicationError(TitleCommunication,
-                              TextIncompleteFile + u' ' + TextCheckBrowser + u' ' + TextTemporary +
-                                  u"<br><br>" + Advice(),
-                              techDetails);
+    return IncompleteFileError(fKelvo, techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessRedirectLimitExceededError(const YRequest&,
+YPureObject TKapiEvaluator::ProcessRedirectLimitExceededError(const YRequest& request,
                                                               const YPureStringList& techDetails) {
+    AddProxyLine(request, techDetails);
     return CommunicationError(
         TitleCommunication,
         TextRedirects + u' ' + TextServerTrouble + u' ' + TextTryLater + u"<br><br>" + Advice(), techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessSslError(const QString&, const QString&, const YRequest&,
+YPureObject TKapiEvaluator::ProcessSslError(const QString&, const QString&, const YRequest& request,
                                             const YPureStringList& techDetails) {
+    AddProxyLine(request, techDetails);
     return CommunicationError(TitleCommunication,
                               TextTlsLevel + u' ' + TextYourConnection + u' ' + TextCheckBrowser +
                                   u"<br><br>" + Advice(),
@@ -104,21 +143,32 @@ YPureObject TKapiEvaluator::ProcessSslError(const QString&, const QString&, cons
 YPureObject TKapiEvaluator::ProcessSocketError(int, const QString& errorMessage, const YRequest& request,
                                                const YPureStringList& techDetails) {
     // What an expert needs to try the same connection by hand: the request's own scheme, host,
-    // port and method.
+    // port and method, or where a proxy was used, the connection to the proxy, which is what
+    // failed (a proxy that cannot reach the server answers with a status instead).
     const QUrl url(request->Url());
     const QString scheme = url.scheme().toLower();
     techDetails->Add(u"Linux "_s + errorMessage);
-    techDetails->Add(FormatWithObjects(u"Protocol: %s", scheme.toUpper()));
-    techDetails->Add(FormatWithObjects(u"Host: %s", url.host()));
-    techDetails->Add(FormatWithObjects(u"Port: %d", url.port(scheme == u"http"_s ? 80 : 443)));
-    techDetails->Add(FormatWithObjects(u"Method: %s", MethodName(request->Method())));
+    if (const YProxyServer proxy = ProxyServerOf(request)) {
+        techDetails->Add(FormatWithObjects(u"Proxy: %s", ProxyText(*proxy)));
+        techDetails->Add(u"Protocol: HTTP"_s);
+        techDetails->Add(FormatWithObjects(u"Host: %s", proxy->Host()));
+        techDetails->Add(FormatWithObjects(u"Port: %d", proxy->Port()));
+        techDetails->Add(FormatWithObjects(
+            u"Method: %s", scheme == u"https"_s ? u"CONNECT"_s : MethodName(request->Method())));
+    } else {
+        techDetails->Add(FormatWithObjects(u"Protocol: %s", scheme.toUpper()));
+        techDetails->Add(FormatWithObjects(u"Host: %s", url.host()));
+        techDetails->Add(FormatWithObjects(u"Port: %d", url.port(scheme == u"http"_s ? 80 : 443)));
+        techDetails->Add(FormatWithObjects(u"Method: %s", MethodName(request->Method())));
+    }
     return CommunicationError(TitleCommunication,
                               TextSocketLevel + u' ' + TextYourConnection + u"<br><br>" + TextAntivirus +
                                   u"<br><br>" + Advice(),
                               techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessTimeoutError(const YRequest&, const YPureStringList& techDetails) {
+YPureObject TKapiEvaluator::ProcessTimeoutError(const YRequest& request, const YPureStringList& techDetails) {
+    AddProxyLine(request, techDetails);
     return CommunicationError(TitleCommunication,
                               TextTimeout + u' ' + TextYourConnection + u"<br><br>" + TextAntivirus +
                                   u"<br><br>" + Advice(),
@@ -129,8 +179,12 @@ YPureObject TKapiEvaluator::ProcessLoadLibraryError(const YRequest&, const YPure
     return CommunicationError(TitleUnexpected, TextLibraries + u"<br><br>" + Advice(), techDetails);
 }
 
-YPureObject TKapiEvaluator::ProcessGeneralError(const QString&, const QString&, const YRequest&,
-                                                const YPureStringList& techDetails) {
+YPureObject TKapiEvaluator::ProcessGeneralError(const QString& exceptionName, const QString& errorMessage,
+                                                const YRequest& request, const YPureStringList& techDetails) {
+    // A reply too long to be one of the server's is no reply of the server.
+    if (exceptionName == TWapiTransfer::kReplyTooLongName && fResponseKind == rkJsonReply)
+        return BadReplyError(techDetails, EKapiInvalidKelvoResponse(errorMessage));
+    AddProxyLine(request, techDetails);
     return CommunicationError(TitleUnexpected, TextProgramError + u' ' + Advice(), techDetails);
 }
 
@@ -148,6 +202,11 @@ YPureObject TKapiEvaluator::PostProcess(const YPureObject& processingResult, con
         PURE_ASSERT(result.Hiding<TPureData>() || result.Hiding<TKapiCallCanceled>() ||
                     result.Hiding<TKapiFriendlyError>());
     return processingResult;
+}
+
+void TKapiEvaluator::AddProxyLine(const YRequest& request, const YPureStringList& techDetails) {
+    if (const YProxyServer proxy = ProxyServerOf(request))
+        techDetails->Add(FormatWithObjects(u"Proxy: %s", ProxyText(*proxy)));
 }
 
 YPureObject TKapiEvaluator::CommunicationError(const QString& title, const QString& solution,

@@ -50,6 +50,8 @@ private:
     // The parsed reply or the server's error report; raises for anything unreadable.
     [[nodiscard]] YPureObject ReadJsonReply(const YResponse& response,
                                             const YPureStringList& techDetails) const;
+    // Adds the line that names the proxy the request went through, when it went through one.
+    static void AddProxyLine(const YRequest& request, const YPureStringList& techDetails);
     [[nodiscard]] YPureObject CommunicationError(const QString& title, const QString& solution,
                                                  const YPureStringList& techDetails) const;
     [[nodiscard]] QString Advice() const;

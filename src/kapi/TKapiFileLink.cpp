@@ -31,11 +31,11 @@ QString DocumentOf(const QString& url) {
     return rest.mid(rest.lastIndexOf(u'/') + 1).toString();
 }
 
-Opt<std::int32_t> SizeFrom(const TJsonValue& object) {
+Opt<std::int64_t> SizeFrom(const TJsonValue& object) {
     const TJsonValue* size = FindJsonValue(object, u"Size");
     if (!size || size->is_null())
         return nullptr;
-    return JsonAsInteger(*size);
+    return JsonAsInt64(*size);
 }
 
 } // namespace
@@ -60,5 +60,5 @@ YPureCopyable TKapiFileLink::Copy() const {
 QString TKapiFileLink::InfoDetails() const {
     return FormatWithObjects(
         u"FileName=\"%s\", Size=%s, Url=\"%s\"", fFileName,
-        fSize.ToText([](std::int32_t size) { return QString::number(size); }, QStringLiteral("nil")), fUrl);
+        fSize.ToText([](std::int64_t size) { return QString::number(size); }, QStringLiteral("nil")), fUrl);
 }

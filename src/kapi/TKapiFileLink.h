@@ -18,7 +18,7 @@ public:
 
     [[nodiscard]] const QString& Url() const noexcept { return fUrl; }
     // In bytes.
-    [[nodiscard]] const Opt<std::int32_t>& Size() const noexcept { return fSize; }
+    [[nodiscard]] const Opt<std::int64_t>& Size() const noexcept { return fSize; }
     // The last segment of the URL's path as written, without query and fragment: the name
     // under which the file is saved.
     [[nodiscard]] const QString& FileName() const noexcept { return fFileName; }
@@ -35,5 +35,5 @@ public:
 private:
     const QString fUrl;
     const QString fFileName;
-    const Opt<std::int32_t> fSize;
+    const Opt<std::int64_t> fSize;
 };

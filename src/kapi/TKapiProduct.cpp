@@ -82,8 +82,8 @@ YPureData TKapiProduct::InstallationDescriptionHtml(const QString& licenseOwner,
         values->SetValue(u"ReleaseDate"_s,
                          FormatWithObjects(u"(ze dne %s)", KapiDateText(fReleaseDate.Value())));
     values->SetValue(u"LicenseOwner"_s, TextToHtml(licenseOwner));
-    // The licence number goes in as the server wrote it.
-    values->SetValue(u"LicenseNumber"_s, fLicenseNumber);
+    // The page opens in a browser: the server's licence number is text like the other values.
+    values->SetValue(u"LicenseNumber"_s, TextToHtml(fLicenseNumber));
     values->SetValue(u"InstallStartFileName"_s, TextToHtml(installStartFileName));
     return PureNew<TPureData>(values->Complete(InstallationDescriptionTemplate, u'[', u']').toUtf8());
 }

@@ -12,6 +12,7 @@
 #include "TWapiCallFactory.h"
 #include "TWapiConfig.h"
 
+#include <chrono>
 #include <functional>
 
 class TKapiSession;
@@ -64,10 +65,16 @@ public:
                                                    const YKapiAuthorization& authorization,
                                                    TKapiPrepareProductDownloadDone onDone,
                                                    TKapiFailed onFailed) const;
-    // Downloads the files one after the other into memory, each named as its link. Progress
-    // comes at the start and the end of each file and about every 100 000 bytes in between;
-    // throttleDownload waits 20 ms after each report. A cancelled download stops at the next
-    // report and keeps nothing. Sets the "Wapi" log to Info, so that no file's bytes reach the log.
+    // Downloads the files one after the other, each named as its link, into a staging folder
+    // (TKapiStagingFolder) as the bytes arrive; the files refer to their bytes there. When every
+    // link states its size, the free space is checked before the first request. A transfer that
+    // breaks off is resumed from the bytes on disk up to three times (a Warning line each) where
+    // the server accepts ranges; a file whose length differs from its link's size fails. Progress
+    // comes at the start and the end of each file and about every 100 000 bytes in between, and
+    // never goes back; throttleDownload waits 20 ms after each report. Without a progress
+    // callback nothing is reported (and the transfer never waits for the main thread). A cancelled or failed
+    // download stops at the next report and leaves no file anywhere. Sets the "Wapi" log to Info,
+    // so that no file's bytes reach the log.
     [[nodiscard]] YKapiTask DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
                                           TKapiDownloadFilesProgress onProgress,
                                           TKapiDownloadFilesDone onDone, TKapiFailed onFailed) const;
@@ -75,6 +82,10 @@ public:
     [[nodiscard]] TKapiKelvo Kelvo() const noexcept { return fKelvo; }
     [[nodiscard]] const QString& ApiBaseUrl() const noexcept { return fApiBaseUrl; }
     [[nodiscard]] const YKapiClient& Client() const noexcept { return fClient; }
+
+    // The pause before the first resume of a broken file transfer (1 s); the second and third wait
+    // twice and four times as long. For tests.
+    static void SetFirstResumePause(std::chrono::milliseconds pause);
 
     // The folder where Start puts the TLS libraries before its call (the application's data
     // folder), for every later Start of the process; empty (the default) skips installing them.

@@ -121,7 +121,8 @@ std::string Base64(std::string_view bytes) {
 
 TKelvoSimFault ReadFault(const ordered_json& value, const std::string& where) {
     TScenarioReader reader(value, where);
-    reader.AllowOnly({"status", "error", "reply", "html", "body", "contentType", "delayMs", "times"});
+    reader.AllowOnly(
+        {"status", "error", "reply", "html", "body", "contentType", "location", "delayMs", "times"});
     TKelvoSimFault fault;
     fault.status = reader.Int("status", 200, 100, 599);
     if (reader.Has("error")) {
@@ -135,6 +136,11 @@ TKelvoSimFault ReadFault(const ordered_json& value, const std::string& where) {
     if (reader.Has("body"))
         fault.body = reader.String("body", true, true);
     fault.contentType = reader.String("contentType", false, false, fault.contentType);
+    if (reader.Has("location")) {
+        fault.location = reader.String("location");
+        if (fault.status < 300 || fault.status > 399)
+            reader.FailMember("location", "needs a \"status\" of 300 to 399");
+    }
     fault.delayMs = reader.Int("delayMs", 0, 0, 600000);
     fault.times = reader.Int("times", -1, 1, 1000000);
     const int payloads = int(fault.error.has_value()) + int(fault.reply.has_value()) + int(fault.html) +
@@ -156,7 +162,8 @@ bool IsValidFileName(std::string_view name) {
 TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     TScenarioReader reader(value, where);
     reader.AllowOnly({"name", "size", "text", "seed", "omitSize", "linkSize", "url", "redirects", "status",
-                      "chunked", "cutAt", "bytesPerSecond", "stallAt", "stallMs"});
+                      "chunked", "cutAt", "cutTimes", "ignoreRanges", "bytesPerSecond", "stallAt",
+                      "stallMs"});
     TKelvoSimFile file;
     file.name = reader.String("name");
     if (!IsValidFileName(file.name))
@@ -187,6 +194,10 @@ TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     file.cutAt = reader.Unsigned("cutAt");
     if (file.cutAt && *file.cutAt >= file.size)
         reader.FailMember("cutAt", "must be less than the file's size");
+    file.cutTimes = reader.Int("cutTimes", -1, 1, 1000000);
+    if (reader.Has("cutTimes") && !file.cutAt)
+        reader.FailMember("cutTimes", "needs \"cutAt\"");
+    file.ignoreRanges = reader.Bool("ignoreRanges");
     file.bytesPerSecond = reader.Unsigned("bytesPerSecond").value_or(0);
     file.stallAt = reader.Unsigned("stallAt");
     file.stallMs = reader.Int("stallMs", 0, 0, 600000);

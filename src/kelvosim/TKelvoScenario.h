@@ -24,12 +24,13 @@ struct TKelvoSimFault {
     bool html = false;                           // an HTML page instead of JSON
     std::optional<std::string> body;             // a raw body, sent with contentType
     std::string contentType = "text/plain; charset=utf-8";
+    std::optional<std::string> location; // a redirect's Location; one beginning with "/" gets the origin
     int delayMs = 0;
     int times = -1; // -1: every time
 
     // Whether the fault changes the reply (a fault may only delay it).
     [[nodiscard]] bool ReplacesReply() const noexcept {
-        return status != 200 || error || reply || html || body;
+        return status != 200 || error || reply || html || body || location;
     }
 };
 
@@ -48,6 +49,8 @@ struct TKelvoSimFile {
     int status = 200;                               // the download answers this status instead
     bool chunked = false;                           // no Content-Length, chunked transfer
     std::optional<std::uint64_t> cutAt;             // the connection breaks after this many bytes
+    int cutTimes = -1;                              // of a response; this many times (-1: always)
+    bool ignoreRanges = false;                      // answers a range request with the whole file
     std::uint64_t bytesPerSecond = 0;               // 0: as fast as possible
     std::optional<std::uint64_t> stallAt;           // the transfer pauses once at this offset
     int stallMs = 0;

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -22,6 +25,8 @@ constexpr std::string_view kJsonType = "application/json; charset=utf-8";
 constexpr std::string_view kFilesPrefix = "/files/";
 constexpr std::string_view kHopPrefix = "/hop/";
 constexpr std::size_t kChunkSize = 64 * 1024;
+// Every file has this date: its bytes never change.
+constexpr std::string_view kLastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
 
 std::string_view ReasonPhrase(int status) {
     switch (status) {
@@ -41,6 +46,8 @@ std::string_view ReasonPhrase(int status) {
         return "Method Not Allowed";
     case 407:
         return "Proxy Authentication Required";
+    case 416:
+        return "Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -179,6 +186,15 @@ bool IsJsonContentType(const std::string& contentType) {
                    [](unsigned char c) { return std::tolower(c); });
     lower.erase(std::remove(lower.begin(), lower.end(), ' '), lower.end());
     return lower == "application/json" || lower == "application/json;charset=utf-8";
+}
+
+// A strong validator of the file's bytes: they follow from its seed (or text) and size alone.
+std::string FileETag(const TKelvoSimFile& file) {
+    const std::uint64_t tag = file.text ? std::hash<std::string>{}(*file.text) : file.seed;
+    char text[48];
+    std::snprintf(text, sizeof text, "\"%llx-%llx\"", static_cast<unsigned long long>(tag),
+                  static_cast<unsigned long long>(file.size));
+    return text;
 }
 
 } // namespace
@@ -343,6 +359,7 @@ void TKelvoSimulator::SetScenario(TKelvoScenario scenario) {
     std::lock_guard lock(fMutex);
     fScenario = std::move(replacement);
     fFaultUses.clear();
+    fCutUses.clear();
 }
 
 std::shared_ptr<const TKelvoScenario> TKelvoSimulator::Scenario() const {
@@ -395,6 +412,13 @@ void TKelvoSimulator::Finish(TExchange& exchange) {
     fRequests.push_back(std::move(exchange.record));
 }
 
+bool TKelvoSimulator::CutsThisTime(const TExchange& exchange, const TKelvoSimFile& file) {
+    if (file.cutTimes < 0)
+        return true;
+    std::lock_guard lock(fMutex);
+    return exchange.scenario != fScenario || fCutUses[&file]++ < file.cutTimes;
+}
+
 bool TKelvoSimulator::ApplyFault(TExchange& exchange, const TKelvoSimFault& fault) {
     if (fault.times >= 0) {
         std::lock_guard lock(fMutex);
@@ -411,6 +435,9 @@ bool TKelvoSimulator::ApplyFault(TExchange& exchange, const TKelvoSimFault& faul
     if (!fault.ReplacesReply())
         return false;
     exchange.response.status = fault.status;
+    if (fault.location)
+        exchange.response.set_header("Location", fault.location->starts_with('/') ? Origin() + *fault.location
+                                                                                  : *fault.location);
     if (fault.error) {
         exchange.Reply(ordered_json{{"Error", *fault.error}}, fault.status);
     } else if (fault.reply) {
@@ -603,7 +630,8 @@ struct TTransfer {
     const TKelvoSimFile* file = nullptr;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool stalled = false;
-    std::uint64_t sent = 0;
+    std::optional<std::uint64_t> cutEnd; // the offset where the connection breaks
+    std::uint64_t sent = 0;              // bytes of this response
     std::vector<char> buffer = std::vector<char>(kChunkSize);
 };
 
@@ -647,19 +675,52 @@ void TKelvoSimulator::ServeFile(TExchange& exchange, std::string_view path) {
         return;
     }
 
-    response.status = 200;
+    // A range request ("bytes=FIRST-" or "bytes=FIRST-LAST") is answered with 206 from FIRST when
+    // the file allows it and If-Range, if given, names this version; otherwise with the whole
+    // file. The library sends the part of the range itself from the request's parsed ranges, so
+    // a range that is not honoured is taken out of them.
+    auto& ranges = const_cast<httplib::Request&>(exchange.request).ranges;
+    const std::string etag = FileETag(*file);
+    std::uint64_t first = 0;
+    if (!ranges.empty()) {
+        const std::string ifRange = exchange.request.get_header_value("If-Range");
+        const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == kLastModified;
+        const bool honoured = !file->ignoreRanges && !file->chunked && ranges.size() == 1 &&
+                              ranges.front().first >= 0 && sameVersion;
+        if (honoured && static_cast<std::uint64_t>(ranges.front().first) >= file->size) {
+            ranges.clear();
+            exchange.ReplyPage(416, StatusPage(416));
+            response.set_header("Content-Range", "bytes */" + std::to_string(file->size));
+            exchange.record.outcome = "range not satisfiable";
+            return;
+        }
+        if (honoured)
+            first = static_cast<std::uint64_t>(ranges.front().first);
+        else
+            ranges.clear();
+    }
+    response.status = ranges.empty() ? 200 : 206;
+    // A file that ignores ranges announces them all the same, as a cache in between may do.
+    if (!file->chunked)
+        response.set_header("Accept-Ranges", "bytes");
+    response.set_header("ETag", etag);
+    response.set_header("Last-Modified", std::string(kLastModified));
+
     auto transfer = std::make_shared<TTransfer>();
     transfer->scenario = exchange.scenario;
     transfer->file = file;
+    if (file->cutAt && CutsThisTime(exchange, *file))
+        transfer->cutEnd = first + *file->cutAt;
     // Sends the next piece: up to a chunk, ending early at a stall or a cut, paced to the
     // rate. False ends the transfer and breaks the connection.
     auto provide = [this, transfer](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
         const TKelvoSimFile& file = *transfer->file;
-        if (fStopping || (file.cutAt && offset >= *file.cutAt))
+        const auto& cutEnd = transfer->cutEnd;
+        if (fStopping || (cutEnd && offset >= *cutEnd))
             return false;
         std::size_t count = std::min(remaining, kChunkSize);
-        if (file.cutAt)
-            count = std::min<std::size_t>(count, *file.cutAt - offset);
+        if (cutEnd)
+            count = std::min<std::size_t>(count, *cutEnd - offset);
         if (file.stallAt && !transfer->stalled && *file.stallAt >= offset && *file.stallAt < offset + count) {
             if (*file.stallAt == offset) {
                 transfer->stalled = true;
@@ -674,7 +735,7 @@ void TKelvoSimulator::ServeFile(TExchange& exchange, std::string_view path) {
         file.Fill(offset, transfer->buffer.data(), count);
         if (!sink.write(transfer->buffer.data(), count))
             return false;
-        transfer->sent = offset + count;
+        transfer->sent += count;
         if (file.bytesPerSecond > 0) {
             const auto due =
                 transfer->start + std::chrono::microseconds(transfer->sent * 1000000 / file.bytesPerSecond);
@@ -688,8 +749,8 @@ void TKelvoSimulator::ServeFile(TExchange& exchange, std::string_view path) {
     const std::string description = exchange.record.method + " " + exchange.record.path;
     auto released = [this, transfer, description](bool success) {
         if (!success)
-            Log("kelvo-sim: " + description + " broken off after " + std::to_string(transfer->sent) + " of " +
-                std::to_string(transfer->file->size) + " bytes");
+            Log("kelvo-sim: " + description + " broken off after " + std::to_string(transfer->sent) +
+                " bytes of " + std::to_string(transfer->file->size));
     };
     if (file->chunked) {
         response.set_chunked_content_provider(
@@ -706,6 +767,7 @@ void TKelvoSimulator::ServeFile(TExchange& exchange, std::string_view path) {
         response.set_content_provider(static_cast<std::size_t>(file->size), "application/octet-stream",
                                       provide, released);
     }
-    exchange.record.outcome = std::to_string(file->size) + " bytes" + (file->cutAt ? ", cut off" : "") +
-                              (file->chunked ? ", chunked" : "");
+    exchange.record.outcome = std::to_string(file->size) + " bytes" +
+                              (first > 0 ? ", from " + std::to_string(first) : std::string()) +
+                              (transfer->cutEnd ? ", cut off" : "") + (file->chunked ? ", chunked" : "");
 }

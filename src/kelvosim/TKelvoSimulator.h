@@ -85,6 +85,8 @@ private:
     void GetProducts(TExchange& exchange);
     void PrepareProductDownload(TExchange& exchange);
     void ServeFile(TExchange& exchange, std::string_view path);
+    // Whether this response of the file is cut, counting the cuts of the current scenario.
+    bool CutsThisTime(const TExchange& exchange, const TKelvoSimFile& file);
     // Applies a fault unless its times are used up; true when it replaced the reply.
     bool ApplyFault(TExchange& exchange, const TKelvoSimFault& fault);
     bool SleepUnlessStopping(int milliseconds);
@@ -101,6 +103,7 @@ private:
     mutable std::mutex fMutex; // guards everything below
     std::shared_ptr<const TKelvoScenario> fScenario;
     std::map<const TKelvoSimFault*, int> fFaultUses;
+    std::map<const TKelvoSimFile*, int> fCutUses;
     std::vector<TKelvoSimRequest> fRequests;
     std::function<void(const std::string&)> fLogSink;
     std::atomic<bool> fStopping = false; // set under fMutex, so that waiting transfers wake

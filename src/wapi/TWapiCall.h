@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TPureObject.h"
+#include "TWapiBodySink.h"
 #include "Wapi.h"
 
 #include <functional>
@@ -16,8 +17,10 @@ using TWapiCallProgress = std::function<void(TWapiDataFlow flow, bool& cancel, q
 class TWapiCall : public virtual TPureObject {
 public:
     // Blocks until the exchange is over and classifies what came of it; failures of the
-    // network are outcomes, never exceptions. The callback may be empty.
-    [[nodiscard]] virtual TRef<TWapiOutcome> Execute(const TWapiCallProgress& onProgress) = 0;
+    // network are outcomes, never exceptions. The callback may be empty. With a sink, the body
+    // of a successful response goes to it instead of the response's content.
+    [[nodiscard]] virtual TRef<TWapiOutcome> Execute(const TWapiCallProgress& onProgress,
+                                                     TWapiBodySink* bodySink = nullptr) = 0;
     // The request's id.
     [[nodiscard]] virtual QString Id() const = 0;
 };

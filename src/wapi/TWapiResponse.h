@@ -26,6 +26,10 @@ public:
     [[nodiscard]] TWapiContentType ContentType() const;
     [[nodiscard]] const YPureData& Content() const noexcept { return fContent; }
     [[nodiscard]] const QString& Id() const noexcept { return fId; }
+    // The answer of a proxy that refused the tunnel to the server (CONNECT): the server itself
+    // never saw the request.
+    [[nodiscard]] bool FromProxyTunnel() const noexcept { return fFromProxyTunnel; }
+    void SetFromProxyTunnel(bool value) noexcept { fFromProxyTunnel = value; }
 
     [[nodiscard]] QString InfoDetails() const override;
 
@@ -34,6 +38,7 @@ private:
     YWapiHeaders fHeaders;
     YPureData fContent;
     QString fId;
+    bool fFromProxyTunnel = false;
 };
 
 using YWapiResponse = TRef<TWapiResponse>;

@@ -5,7 +5,6 @@
 #include "PureFormat.h"
 #include "TPureCriticalSection.h"
 #include "TWapiCurlHandle.h"
-#include "TWapiPrefaulter.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -39,9 +38,10 @@ const QString kTimeoutName = u"EWapiTimeoutError"_s;
 const QString kSocketErrorName = u"EWapiSocketError"_s;
 const QString kGeneralErrorName = u"EWapiGeneralError"_s;
 
-// A body is reserved in one piece from its announced length, up to this much; a larger
-// announcement (or a false one) grows the buffer as bytes really arrive.
-constexpr qint64 kMaxReservation = qint64(1) << 30;
+// A body kept in memory is reserved in one piece from its announced length, up to this much;
+// a larger announcement (or a false one) grows the buffer as bytes really arrive.
+constexpr qint64 kMaxReservation = qint64(1) << 20;
+const QString kBodySinkName = u"EWapiBodySinkError"_s;
 
 // Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
 class ECurlSetupError : public EPureException {
@@ -115,7 +115,12 @@ QString OneLine(const QString& text) {
 
 TWapiTransferFailure Failure(TWapiFailureKind kind, const QString& name, const QString& message,
                              int errorNumber = 0) {
-    return TWapiTransferFailure{kind, name, OneLine(message), errorNumber};
+    TWapiTransferFailure failure;
+    failure.kind = kind;
+    failure.exceptionName = name;
+    failure.message = OneLine(message);
+    failure.errorNumber = errorNumber;
+    return failure;
 }
 
 bool IsBodyMethod(const QString& method) {
@@ -326,6 +331,8 @@ private:
     bool fCanceled = false;
     QString fConnectedAddress; // local address and port of the open connection
     char fErrorBuffer[CURL_ERROR_SIZE] = {};
+    // The first refusal of the certificate verification of this hop, as a technical line.
+    QString fVerifyFailure;
 
     // Per hop.
     const QByteArray* fBody = nullptr;
@@ -336,8 +343,14 @@ private:
     QString fStatusLine;
     QList<TWapiHeaderField> fHeaders;
     QByteArray fContent;
-    // Declared after the body it works on, so that it stops first.
-    std::unique_ptr<TWapiPrefaulter> fPrefaulter;
+    bool fToSink = false;      // the body of this hop goes to the sink
+    bool fSinkBegun = false;   // the sink was told of this hop's response
+    bool fSinkRefused = false; // the sink ended the exchange
+    bool fTooLong = false;     // the body would not fit the memory allowed
+    qint64 fReceived = 0;
+
+    // Tells the sink of a successful response of this hop; false when it refuses it.
+    bool BeginSink(int status);
 };
 
 TWapiTransferResult TExchange::Run() {
@@ -398,6 +411,12 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             return Failure(fkGeneralError, kGeneralErrorName, u"Callback failed"_s); // Run raises it
         if (fCanceled)
             return Failure(fkCanceled, kCanceledName, u"WapiWebCall canceled"_s);
+        if (fSinkRefused)
+            return Failure(fkGeneralError, kBodySinkName, u"The body could not be stored"_s);
+        if (fTooLong)
+            return Failure(
+                fkGeneralError, TWapiTransfer::kReplyTooLongName.toString(),
+                FormatWithObjects(u"Reply longer than %d bytes", TWapiTransfer::kMaxContentInMemory));
         if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
             // A proxy that refuses the tunnel answers CONNECT with a status of its own.
             const long tunnelStatus = handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
@@ -434,8 +453,26 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             url = target;
             continue;
         }
+        // An empty successful body reaches the sink too, so that it knows what came.
+        if (status >= 200 && status <= 299 && !BeginSink(status))
+            return Failure(fkGeneralError, kBodySinkName, u"The body could not be stored"_s);
         return ResponseOf(url, method, status);
     }
+}
+
+bool TExchange::BeginSink(int status) {
+    if (!fSettings.bodySink || fSinkBegun)
+        return true;
+    fSinkBegun = true;
+    const QList<TWapiHeaderField>& headers = fHeaders;
+    const bool accepted = fSettings.bodySink->Begin(status, [&headers](QStringView name) {
+        for (const TWapiHeaderField& field : headers)
+            if (name.compare(field.name, Qt::CaseInsensitive) == 0)
+                return field.value;
+        return QString();
+    });
+    fSinkRefused = !accepted;
+    return accepted;
 }
 
 void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy) {
@@ -448,6 +485,8 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     WAPI_SET(CURLOPT_FOLLOWLOCATION, 0L);
     WAPI_SET(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1)); // the reason phrase is HTTP/1.1's
     WAPI_SET(CURLOPT_HTTP_CONTENT_DECODING, 0L);                 // the body stays as the server encoded it
+    // Larger pieces per write callback: fewer calls and writes for a large file.
+    WAPI_SET(CURLOPT_BUFFERSIZE, 256L * 1024);
 
     // Only our routing decides: libcurl would otherwise take a proxy from the environment.
     WAPI_SET(CURLOPT_NOPROXY, "");
@@ -535,9 +574,12 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fReceivingTotal = 0;
     fStatusLine.clear();
     fHeaders.clear();
-    fPrefaulter.reset();
     fContent.clear();
+    fToSink = false;
+    fSinkBegun = false;
+    fReceived = 0;
     fErrorBuffer[0] = '\0';
+    fVerifyFailure.clear();
 }
 
 // The request's User-Agent and Accept replace the client's own; headers the client sets
@@ -582,8 +624,7 @@ TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& met
     response.statusCode = status;
     response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
     response.headers = std::move(fHeaders);
-    fPrefaulter.reset();
-    response.bytesReceived = fContent.size();
+    response.bytesReceived = fReceived;
     response.content = std::move(fContent);
     bool isNumber = false;
     const QString lengthText = response.HeaderValue(u"Content-Length").trimmed();
@@ -614,8 +655,12 @@ TWapiTransferFailure TExchange::FailureOf(TWapiCurlHandle& handle, CURLcode code
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED:
-        return Failure(fkSslError, kSslErrorName, message);
+    case CURLE_USE_SSL_FAILED: {
+        TWapiTransferFailure failure = Failure(fkSslError, kSslErrorName, message);
+        if (!fVerifyFailure.isEmpty())
+            failure.details.append(fVerifyFailure);
+        return failure;
+    }
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_ENGINE_INITFAILED:
@@ -676,28 +721,31 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                 const curl_off_t announced =
                     self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
                 self->fReceivingTotal = announced > 0 ? announced : 0;
+                const long status = self->fHandle->Info<long>(CURLINFO_RESPONSE_CODE);
+                self->fToSink = self->fSettings.bodySink && status >= 200 && status <= 299;
+                if (self->fToSink && !self->BeginSink(int(status)))
+                    return 0;
                 // One allocation for the announced body instead of repeated doubling.
-                if (self->fReceivingTotal > 0) {
-                    self->fContent.reserve(qsizetype(std::min(self->fReceivingTotal, kMaxReservation)));
-                    if (self->fContent.capacity() >= TWapiPrefaulter::kMinimumSize) {
-                        try {
-                            self->fPrefaulter = std::make_unique<TWapiPrefaulter>(self->fContent.data(),
-                                                                                  self->fContent.capacity());
-                        } catch (const std::system_error&) {
-                            // No thread to spare: the download only goes a little slower.
-                        }
-                    }
-                }
+                if (!self->fToSink && self->fReceivingTotal > 0)
+                    self->fContent.reserve(qsizetype(std::min(
+                        {self->fReceivingTotal, kMaxReservation, TWapiTransfer::kMaxContentInMemory})));
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
             }
-            // More than announced moves the buffer: the prefaulter must not follow the old one.
-            if (self->fPrefaulter && self->fContent.size() + qsizetype(length) > self->fContent.capacity())
-                self->fPrefaulter.reset();
-            self->fContent.append(data, qsizetype(length));
-            if (self->fPrefaulter)
-                self->fPrefaulter->Filled(self->fContent.size());
-            if (self->Report(dfReceiving, self->fReceivingTotal, self->fContent.size()))
+            if (self->fToSink) {
+                if (!self->fSettings.bodySink->Write(QByteArrayView(data, qsizetype(length)))) {
+                    self->fSinkRefused = true;
+                    return 0;
+                }
+            } else {
+                if (self->fContent.size() + qint64(length) > TWapiTransfer::kMaxContentInMemory) {
+                    self->fTooLong = true;
+                    return 0;
+                }
+                self->fContent.append(data, qsizetype(length));
+            }
+            self->fReceived += qint64(length);
+            if (self->Report(dfReceiving, self->fReceivingTotal, self->fReceived))
                 return 0;
             return length;
         },
@@ -837,6 +885,13 @@ int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
                        u"SSL: VerifyPeer: Certificate: Subject=\"%s\", Issuer=\"%s\", Serial=%s",
                        NameLine(X509_get_subject_name(certificate)),
                        NameLine(X509_get_issuer_name(certificate)), SerialText(certificate));
+            // The issuer tells support a company's TLS inspection from an attack.
+            if (!preverified && self->fVerifyFailure.isEmpty())
+                self->fVerifyFailure = FormatWithObjects(
+                    u"SSL: Verification: %s (depth %d), Subject=\"%s\", Issuer=\"%s\"",
+                    QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store))),
+                    X509_STORE_CTX_get_error_depth(store), NameLine(X509_get_subject_name(certificate)),
+                    NameLine(X509_get_issuer_name(certificate)));
             return preverified;
         },
         0);

@@ -2,6 +2,7 @@
 
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
+#include "TWapiBodySink.h"
 #include "Wapi.h"
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TWapiHeaderField {
     QString name;
@@ -72,6 +74,8 @@ struct TWapiTransferSettings {
     bool traceWire = false;
     // Stands in for TOpenSSL::Backend where a test needs another backend.
     std::function<TOpenSslBackend()> tlsBackend;
+    // Takes the body of a successful response instead of memory; not owned.
+    TWapiBodySink* bodySink = nullptr;
 };
 
 // A response that arrived, whatever its status.
@@ -81,6 +85,7 @@ struct TWapiTransferResponse {
     QString statusText;
     // One field per header line, in order; folded continuation lines are joined to their field.
     QList<TWapiHeaderField> headers;
+    // Empty when the body went to the sink.
     QByteArray content;
     // From the header fields of the same names; contentLength is empty when none was announced
     // or it was not a number.
@@ -117,6 +122,9 @@ struct TWapiTransferFailure {
     QString exceptionName;
     QString message;
     int errorNumber = 0; // for fkSocketError: errno, or 0 where the system gave none
+    // Further technical lines: for a TLS failure the certificate verification's result, with
+    // the certificate and its issuer, when the chain was refused.
+    QStringList details;
 };
 
 using TWapiTransferResult = std::variant<TWapiTransferResponse, TWapiTransferFailure>;
@@ -135,6 +143,10 @@ using TWapiTransferResult = std::variant<TWapiTransferResponse, TWapiTransferFai
 class TWapiTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;
+    // A body kept in memory (every one without a sink) may be this long; a longer one ends the
+    // exchange with the general failure "EWapiReplyTooLong" instead of growing without bound.
+    static constexpr qint64 kMaxContentInMemory = qint64(16) << 20;
+    static constexpr QStringView kReplyTooLongName = u"EWapiReplyTooLong";
 
     TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings settings);
     TWapiTransfer(const TWapiTransfer&) = delete;

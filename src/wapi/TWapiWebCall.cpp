@@ -55,11 +55,12 @@ YWapiCall TWapiWebCall::Create(YWapiRequest request) {
     return PureNew<TWapiWebCall>(std::move(request));
 }
 
-YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress) {
+YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress, TWapiBodySink* bodySink) {
     WapiLog().Separate(llNotice);
     WapiLog().Notice(fSender, u"Execute Method=%s, Url=%s", MethodName(fRequest->Method()), fRequest->Url());
     const auto techDetails = PureNew<TPureStringList>();
     fOnProgress = onProgress;
+    fBodySink = bodySink;
     fSendingTotalSize = 0;
     fReceivingTotalSize = 0;
     YWapiOutcome outcome;
@@ -70,6 +71,7 @@ YWapiOutcome TWapiWebCall::Execute(const TWapiCallProgress& onProgress) {
         const QString name = ClassNameOf(typeid(exception));
         const QString message = WapiOneLine(MessageOf(exception));
         Line(llWarning, true, u"ERROR: %s: %s", name, message);
+        techDetails->Add(FormatWithObjects(u"%s: %s", name, message));
         outcome = TWapiOutcome::CreateGeneralError(name, message, fRequest, techDetails);
         Line(llWarning, false, u"Outcome=%o", outcome);
     } catch (...) {
@@ -100,7 +102,7 @@ YWapiOutcome TWapiWebCall::Exchange(const YPureStringList& techDetails) {
 TWapiTransferRequest TWapiWebCall::TransferRequest() const {
     TWapiTransferRequest request;
     request.method = MethodName(fRequest->Method());
-    request.url = fRequest->Url();
+    request.url = WapiEncodedUrl(fRequest->Url());
     for (const TPureKeyedString& field : *fRequest->Headers())
         request.headers.append({field.key, field.value});
     request.content = fRequest->Content()->Bytes(); // shared, not copied
@@ -130,6 +132,7 @@ TWapiTransferSettings TWapiWebCall::TransferSettings() {
         Line(level, separate, line);
     };
     settings.traceWire = WapiLog().Accepts(llProgress);
+    settings.bodySink = fBodySink;
     return settings;
 }
 
@@ -148,6 +151,7 @@ YWapiOutcome TWapiWebCall::OutcomeOf(TWapiTransferResponse& response, const YPur
     const auto result =
         PureNew<TWapiResponse>(PureNew<TWapiResponseStatus>(response.statusCode, response.statusText),
                                headers, DataFromBytes(std::move(response.content)), fId);
+    result->SetFromProxyTunnel(response.fromProxyTunnel);
     switch (statusClass) {
     case scSuccess:
         return TWapiOutcome::CreateSuccessfulResponse(result, fRequest, techDetails);
@@ -165,6 +169,13 @@ YWapiOutcome TWapiWebCall::OutcomeOf(TWapiTransferResponse& response, const YPur
 
 YWapiOutcome TWapiWebCall::OutcomeOf(const TWapiTransferFailure& failure,
                                      const YPureStringList& techDetails) const {
+    // Every failure names its cause for the expert; a socket error gets its own lines from the
+    // evaluator, and a cancelled call is no failure to explain.
+    if (failure.kind != fkCanceled && failure.kind != fkSocketError) {
+        techDetails->Add(FormatWithObjects(u"%s: %s", failure.exceptionName, failure.message));
+        for (const QString& line : failure.details)
+            techDetails->Add(line);
+    }
     switch (failure.kind) {
     case fkCanceled:
         return TWapiOutcome::CreateCallCanceled(fRequest, techDetails);
@@ -186,6 +197,7 @@ YWapiOutcome TWapiWebCall::OutcomeOf(const TWapiTransferFailure& failure,
 
 void TWapiWebCall::EndExchange() {
     fOnProgress = nullptr;
+    fBodySink = nullptr;
     CloseLoggedData();
 }
 

@@ -17,7 +17,8 @@ public:
     [[nodiscard]] static YWapiCall Create(YWapiRequest request);
 
     // Only exceptions that are no std::exception leave it; every other failure is an outcome.
-    [[nodiscard]] YWapiOutcome Execute(const TWapiCallProgress& onProgress) override;
+    [[nodiscard]] YWapiOutcome Execute(const TWapiCallProgress& onProgress,
+                                       TWapiBodySink* bodySink = nullptr) override;
     [[nodiscard]] QString Id() const override { return fId; }
     [[nodiscard]] const YWapiRequest& Request() const noexcept { return fRequest; }
 
@@ -60,6 +61,7 @@ private:
     qint64 fSendingTotalSize = 0;
     qint64 fReceivingTotalSize = 0;
     TWapiCallProgress fOnProgress; // only while Execute runs
+    TWapiBodySink* fBodySink = nullptr;
 };
 
 using YWapiWebCall = TRef<TWapiWebCall>;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -175,4 +176,22 @@ QByteArray WapiMaskedPasswords(QByteArrayView bytes) {
         return bytes.toByteArray();
     masked += bytes.sliced(copied);
     return masked;
+}
+
+QString WapiEncodedUrl(const QString& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray bytes = url.toUtf8();
+    QByteArray encoded;
+    encoded.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::strchr("\"<>\\^`{|}", c)) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return QString::fromLatin1(encoded);
 }

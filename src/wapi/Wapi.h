@@ -39,3 +39,9 @@ struct TWapiContentType {
 
 // Every CR LF, CR and LF replaced by one space, so that a message is one log line.
 [[nodiscard]] QString WapiOneLine(QString text);
+
+// The URL with every byte that may not stand in a URL percent-encoded (its UTF-8 form): blanks
+// and other controls, non-ASCII characters and " < > \ ^ ` { | }. What a URL may hold stays,
+// "%" too, so that an encoded URL is left as it is. A server's link to "my setup.exe" then
+// reaches the file instead of failing as an invalid URL.
+[[nodiscard]] QString WapiEncodedUrl(const QString& url);

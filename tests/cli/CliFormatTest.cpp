@@ -110,6 +110,24 @@ TEST(CliFormat, ProductsInColumnsAndAsJson) {
 )");
 }
 
+TEST(CliFormat, ControlsThatCouldDisguiseTextAreNeitherShownNorEmittedRaw) {
+    // A right-to-left override makes "Setup\u202Eexe.txt" look like "Setuptxt.exe".
+    const QString hostile = u"Setup\u202Eexe.txt\u2066x\u2069\u200F\u061C|\u009B2J|\u007F|\u0085"_s;
+    EXPECT_EQ(TerminalSafeText(hostile),
+              u"Setup\uFFFDexe.txt\uFFFDx\uFFFD\uFFFD\uFFFD|\uFFFD2J|\uFFFD|\uFFFD"_s);
+    EXPECT_EQ(TerminalSafeText(u"Účetnictví – 2025 ✓"_s), u"Účetnictví – 2025 ✓"_s);
+
+    nlohmann::ordered_json json;
+    json["Name"] = hostile.toStdString();
+    json["Plain"] = "Účetnictví\t\x1b";
+    EXPECT_EQ(JsonOutput(json).toStdString(),
+              "{\n"
+              "  \"Name\": \"Setup\\u202eexe.txt\\u2066x\\u2069\\u200f\\u061c|\\u009b2J|\\u007f|\\u0085\",\n"
+              "  \"Plain\": \"Účetnictví\\t\\u001b\"\n"
+              "}\n");
+    EXPECT_EQ(nlohmann::ordered_json::parse(JsonOutput(json).toStdString())["Name"], hostile.toStdString());
+}
+
 TEST(CliFormat, AmountsInMillionsWithTheUsersNumberFormat) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));

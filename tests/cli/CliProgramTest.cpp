@@ -1,13 +1,19 @@
 #include "../kelvosim/KelvoSimTestFolder.h"
 #include "../support/QtPrinters.h"
+#include "../support/TSmallDisk.h"
 #include "KapiJson.h"
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
 #include "TTandrelConfig.h"
+#include "TTestProxy.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -83,6 +89,9 @@ protected:
               "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+        // The program's staging folders go to a temporary folder of the test's own.
+        QDir().mkpath(fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
+        environment.insert(u"TMPDIR"_s, fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
         if (!password.isNull())
             environment.insert(u"TANDREL_PASSWORD"_s, password);
         process.setProcessEnvironment(environment);
@@ -101,6 +110,12 @@ protected:
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The staging folders in the program's temporary folder.
+    [[nodiscard]] QStringList StagingFolders() const {
+        return QDir(fTempFolder.isEmpty() ? Path("tmp") : fTempFolder)
+            .entryList({u"tandrel-staging-*"_s}, QDir::AllEntries | QDir::Hidden);
     }
 
     // The path of each request the server received, in order.
@@ -125,7 +140,25 @@ protected:
 
     TKelvoSimTestFolder fFolder;
     std::unique_ptr<TKelvoSimulator> fSimulator;
+    QString fTempFolder; // TMPDIR of the program; empty: Path("tmp")
 };
+
+// A folder that looks like another run's: its marker (when given) last changed that many hours ago.
+void MakeEarlierFolder(const QString& path, bool marked, int hoursAgo) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    QFile leftover(path + u"/0000"_s);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("part of a file");
+    leftover.close();
+    if (!marked)
+        return;
+    const QString marker = path + u"/.tandrel-staging"_s;
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const timespec when[2] = {{::time(nullptr) - hoursAgo * 3600, 0}, {::time(nullptr) - hoursAgo * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), when, 0), 0);
+}
 
 } // namespace
 
@@ -204,7 +237,8 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     for (const QString& name : names)
         paths.append(target + u'/' + name);
     EXPECT_EQ(run.out, paths.join(u'\n') + u'\n');
-    EXPECT_EQ(run.err, QString()); // no progress when standard error is no terminal
+    // Standard error is no terminal: at most a plain progress line of a slow run, no line rewriting.
+    EXPECT_FALSE(run.err.contains(u'\r') || run.err.contains(u'\x1b')) << run.err.toStdString();
     EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name),
               (QStringList{u"Popis instalace.htm"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
                            u"setup.exe"_s}));
@@ -220,6 +254,7 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     const TKapiProduct product(TJsonValue::parse(scenario->companies[0].products[0].record.dump()));
     EXPECT_EQ(FileBytes(target + u"/Popis instalace.htm"_s),
               product.InstallationDescriptionHtml(kCompany, u"setup.exe"_s)->Bytes());
+    EXPECT_EQ(StagingFolders(), QStringList()) << "the downloaded files were moved, their folder removed";
 }
 
 TEST_F(CliProgram, RefusesATargetFolderThatIsNotEmptyBeforeSigningIn) {
@@ -275,6 +310,12 @@ TEST_F(CliProgram, RefusesAProductWhoseSubscriptionEnded) {
 
 TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 4000000, "bytesPerSecond": 200000}])"));
+    // What earlier runs left: only a marked staging folder older than a day goes at the start.
+    const QString temp = Path("tmp");
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000001"_s, true, 25);
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000002"_s, true, 2);
+    MakeEarlierFolder(temp + u"/tandrel-staging-00000003"_s, false, 0);
+    MakeEarlierFolder(temp + u"/00000004"_s, false, 0); // a folder of an installation
     const QString target = Path("pomalu");
     QProcess process;
     Launch(process,
@@ -288,6 +329,8 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     ASSERT_TRUE(RequestPaths().contains(u"GET /files/VS-100/setup.exe"_s))
         << RequestPaths().join(u' ').toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(StagingFolders().size(), 3) << "the stale one went, this run's is there";
+    EXPECT_FALSE(QFileInfo::exists(temp + u"/tandrel-staging-00000001"_s));
 
     QElapsedTimer ending;
     ending.start();
@@ -298,18 +341,20 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
     EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(StagingFolders(), QStringList({u"tandrel-staging-00000002"_s, u"tandrel-staging-00000003"_s}));
+    EXPECT_TRUE(QFileInfo::exists(temp + u"/00000004/0000"_s));
 }
 
 TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
-    // A hidden entry may stand in the target folder; as a FIFO it holds the saving at that file
-    // until the test reads it, so that the interruption comes while files are being written.
-    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 100000}, {"name": ".pauza", "text": "x"},
-                                   {"name": "data.cab", "size": 1000}])"));
+    // Staged on a tmpfs and saved to the disk, the first file is copied, which takes a while; the
+    // interruption comes while it is being written.
+    TSmallDisk disk(Path("tmpfs"), "96m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    fTempFolder = disk.Folder();
+    StartServer(
+        Scenario("{}", R"([{"name": "setup.exe", "size": 60000000}, {"name": "data.cab", "size": 1000}])"));
     const QString target = Path("ukladani");
-    ASSERT_TRUE(QDir().mkpath(target));
-    const QByteArray fifo = QFile::encodeName(target + u"/.pauza"_s);
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-
     QProcess process;
     Launch(process,
            ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
@@ -317,26 +362,16 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
            u"Smrk-a-Buk-9"_s);
     QElapsedTimer waiting;
     waiting.start();
-    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 20000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(QFileInfo::exists(target + u"/setup.exe"_s));
 
     ::kill(pid_t(process.processId()), SIGINT);
-    // The program waits for the saving, which is stuck at the FIFO, longer than it would wait
-    // for a service call.
-    EXPECT_FALSE(process.waitForFinished(2500));
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    char byte = 0;
-    for (int attempt = 0; attempt < 500 && ::read(reader, &byte, 1) <= 0; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::close(reader);
-    EXPECT_EQ(byte, 'x');
-
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList());
+    EXPECT_EQ(StagingFolders(), QStringList());
 }
 
 TEST_F(CliProgram, DebugModeWritesTheLogWithoutPasswords) {
@@ -369,4 +404,134 @@ TEST_F(CliProgram, UsageErrorsExitWithTwo) {
     EXPECT_THAT(help.out.toStdString(),
                 HasSubstr("--edition CZ|SK           edice serveru Kelvo (výchozí CZ)"));
     EXPECT_EQ(Run({u"--version"_s}).out, u"tandrel-cli 1.1.0.630\n"_s);
+}
+
+TEST_F(CliProgram, FileLinksWithCharactersAUrlMayNotHoldAreEncoded) {
+    StartServer(
+        Scenario("{}", R"([{"name": "my setup.exe", "size": 1000, "url": "/files/VS-100/my setup.exe"}])"));
+    const QString target = Path("mezera");
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                           << u"--to"_s << target,
+                         u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(RequestPaths().contains(u"GET /files/VS-100/my setup.exe"_s))
+        << RequestPaths().join(u' ').toStdString();
+    EXPECT_EQ(FileBytes(target + u"/my setup.exe"_s),
+              QByteArray::fromStdString(fSimulator->Scenario()->FileContent("VS-100", "my setup.exe")));
+}
+
+TEST_F(CliProgram, EveryCommunicationErrorNamesItsCause) {
+    struct Case {
+        const char* faults;
+        bool trustServer;
+        const char* technicalLine;
+    };
+    const Case cases[] = {
+        // A redirect out of HTTPS is refused; the refusal is the cause.
+        {R"({"GetProducts": {"status": 307, "location": "http://127.0.0.1:9/api/GetProducts"}})", true,
+         "  EWapiGeneralError: Redirect from HTTPS to \"http://127.0.0.1:9/api/GetProducts\" refused\n"},
+        {R"({"StartSession": {"status": 302, "location": "file:///etc/passwd"}})", true,
+         "  EWapiGeneralError: Redirect from HTTPS to \"file:///etc/passwd\" refused\n"},
+        // A certificate that leads to no trusted root: the verification's result and the issuer.
+        {"{}", false, "  SSL: Verification: "},
+        {R"({"GetProducts": {"status": 500}})", true,
+         "  HTTP 500 Internal Server Error: POST https://127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        StartServer(Scenario(c.faults, R"([{"name": "setup.exe", "size": 1000}])"));
+        QStringList arguments = ServerArguments();
+        if (!c.trustServer)
+            arguments = arguments.mid(0, 2); // without the server's CA
+        const TRun run = Run(arguments << u"--user"_s << u"dvorak"_s << u"products"_s, u"Smrk-a-Buk-9"_s);
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("Podrobnosti pro odborníky:\n"));
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(c.technicalLine));
+        if (!c.trustServer) {
+            EXPECT_THAT(run.err.toStdString(), HasSubstr("Issuer=\""));
+        }
+    }
+}
+
+TEST_F(CliProgram, AProxyThatRefusesTheTunnelIsNamedAndNotBlamedOnTheServer) {
+    if (TTestProxy::Executable().isEmpty())
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
+    const TTestProxy proxy({std::nullopt, {9}}); // CONNECT only to port 9
+    const QString proxyText = u"127.0.0.1:%1"_s.arg(proxy.Port());
+    const TRun refused =
+        Run(ServerArguments() << u"--proxy"_s << proxyText << u"--user"_s << u"dvorak"_s << u"products"_s);
+    EXPECT_EQ(refused.exitCode, 6);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("  Proxy: " + proxyText.toStdString() + "\n"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("  Proxy answered CONNECT 127.0.0.1:"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr(": HTTP 403"));
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("firewall"));
+    EXPECT_THAT(refused.err.toStdString(), Not(HasSubstr("server Kelvo) má pravděpodobně technické potíže")));
+    EXPECT_EQ(RequestPaths(), QStringList());
+
+    // A proxy nobody answers at: the connection that failed is the one to the proxy.
+    const TRun unreachable = Run(ServerArguments() << u"--proxy"_s << u"127.0.0.1:9"_s << u"--user"_s
+                                                   << u"dvorak"_s << u"products"_s);
+    EXPECT_EQ(unreachable.exitCode, 6);
+    EXPECT_THAT(unreachable.err.toStdString(),
+                HasSubstr("  Proxy: 127.0.0.1:9\n  Protocol: HTTP\n"
+                          "  Host: 127.0.0.1\n  Port: 9\n  Method: CONNECT\n"));
+}
+
+TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {
+    // Root may write into any folder of a writable file system: a read-only one stands for it.
+    const QString disk = Path("jen-cteni");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(disk).constData(), 0555), 0);
+    }
+    const TRun run =
+        Run(ServerArguments() << u"download"_s << u"VKJ-18-00932"_s << u"--to"_s << disk + u"/nova/slozka"_s);
+    if (mounted)
+        ::umount(QFile::encodeName(disk).constData());
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_THAT(run.err.toStdString(), testing::StartsWith("Chyba při ukládání instalačních souborů\n"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("cannot be written"));
+    EXPECT_EQ(RequestPaths(), QStringList());
+}
+
+TEST_F(CliProgram, TheTargetIsTheExactPathAndAFailedRunRemovesOnlyWhatItCreated) {
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 300000}])"));
+    const QStringList login = {u"--user"_s, u"dvorak"_s, u"download"_s, u"VS-100"_s, u"--to"_s};
+    ASSERT_TRUE(QDir().mkpath(Path("mezery")));
+    const QString blanks = Path("mezery") + u"/ x "_s;
+    const TRun run = Run(ServerArguments() << login << blanks, u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(),
+                testing::StartsWith(QString(blanks + u"/setup.exe\n"_s).toStdString()));
+    EXPECT_EQ(QDir(Path("mezery")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u" x "_s});
+
+    // A disk too small: the saving fails, and both folders this run made go again.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString disk = Path("maly-disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=128k"), 0)
+        << std::strerror(errno);
+    ASSERT_TRUE(QDir().mkpath(disk + u"/stara"_s));
+    const TRun full = Run(ServerArguments() << login << disk + u"/nova/slozka"_s, u"Smrk-a-Buk-9"_s);
+    const QStringList left = QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ::umount(QFile::encodeName(disk).constData());
+    EXPECT_EQ(full.exitCode, 7) << full.err.toStdString();
+    EXPECT_EQ(left, QStringList{u"stara"_s});
+}
+
+TEST_F(CliProgram, ResultsThatCannotBeWrittenAreAFailure) {
+    QProcess process;
+    process.setStandardOutputFile(u"/dev/full"_s);
+    Launch(process, ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_THAT(QString::fromUtf8(process.readAllStandardError()).toStdString(),
+                HasSubstr("tandrel-cli: výsledek se nepodařilo zapsat na standardní výstup ("));
 }

@@ -39,3 +39,26 @@ TEST(TCliProgressLine, DisabledWritesNothing) {
     }
     EXPECT_TRUE(written.isEmpty());
 }
+
+TEST(TCliProgressLine, PlainLinesAtMostEveryTenSecondsWithoutTerminalControls) {
+    QByteArray written;
+    std::chrono::milliseconds now{1000};
+    {
+        TCliProgressLine line(
+            psPlain, [&](const QByteArray& bytes) { written += bytes; }, [&] { return now; });
+        line.Show(u"Přihlašování..."_s, true); // a short run says nothing
+        EXPECT_FALSE(line.Due(true));
+        now += 10s;
+        EXPECT_TRUE(line.Due());
+        line.Show(u"Stahování souborů... 12,0 / 90,0 MB"_s);
+        now += 2s;
+        line.Show(u"Stahování souborů... 13,0 / 90,0 MB"_s, true); // forced, but too soon for a log
+        now += 7999ms;
+        line.Show(u"Stahování souborů... 50,0 / 90,0 MB"_s);
+        now += 1ms;
+        line.Show(u"Stahování souborů... 51,0 / 90,0 MB"_s);
+        line.Clear();
+    }
+    EXPECT_EQ(written, "Stahování souborů... 12,0 / 90,0 MB\n"
+                       "Stahování souborů... 51,0 / 90,0 MB\n");
+}

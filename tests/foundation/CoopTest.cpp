@@ -1,6 +1,7 @@
 #include "Coop.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/WaitUntil.h"
 #include "EPureException.h"
 #include "PureApplication.h"
 #include "TPureClosureTask.h"
@@ -28,26 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs a real event loop of the main thread until done() holds or the time is up.
-bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const QDeadlineTimer deadline(timeout);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return done();
-}
-
-// Lets the main loop handle whatever is pending now (and a little more).
-void RunEventLoopFor(std::chrono::milliseconds time) {
-    RunEventLoopUntil([] { return false; }, time);
-}
 
 // Waits on a background thread, without an event loop, for the main thread to set a flag.
 bool WaitFor(const std::atomic<bool>& flag) {
@@ -146,7 +127,7 @@ TEST_F(CoopScheduling, NullProceduresDoNothingAndKeepNoContext) {
     ScheduleForeground(context, nullptr);
     ExecuteForeground(nullptr);
     EXPECT_EQ(context->ReferenceCount(), 1);
-    RunEventLoopFor(20ms);
+    ProcessEventsFor(20ms);
     EXPECT_TRUE(fHandler.Calls().empty());
     EXPECT_TRUE(ErrorLines().empty());
 }
@@ -162,7 +143,7 @@ TEST_F(CoopScheduling, ForegroundFromTheMainThreadRunsAfterTheCurrentEvent) {
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         qApp, [&] { steps << u"event queued before"_s; }, Qt::QueuedConnection);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return steps.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return steps.size() == 3; }));
     EXPECT_EQ(steps, (QStringList{u"handler returns"_s, u"event queued before"_s, u"procedure"_s}));
 }
 
@@ -178,7 +159,7 @@ TEST_F(CoopScheduling, ForegroundFromABackgroundThreadRunsInOrderOnTheMainThread
     worker.join(); // returned without waiting for the main loop
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(releasedOn.load(), 0u); // the queued procedures hold the context
-    ASSERT_TRUE(RunEventLoopUntil([&] { return steps.size() == 2 && releasedOn.load() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return steps.size() == 2 && releasedOn.load() != 0; }));
     EXPECT_EQ(steps, (QStringList{u"first on main"_s, u"second on main"_s}));
     EXPECT_EQ(releasedOn.load(), PureMainThreadId());
 }
@@ -193,7 +174,7 @@ TEST_F(CoopScheduling, FailingForegroundProcedureIsLoggedAndShownAndTheLoopGoesO
         ScheduleForeground(nullptr, [&] { nextRan = true; });
     });
     worker.join();
-    ASSERT_TRUE(RunEventLoopUntil([&] { return nextRan; }));
+    ASSERT_TRUE(WaitUntil([&] { return nextRan; }));
 
     const auto lines = ErrorLines();
     ASSERT_EQ(lines.size(), 1u);
@@ -231,7 +212,7 @@ TEST_F(CoopScheduling, FailingBackgroundProcedureIsLoggedAndShownOnTheMainThread
             caller.join();
         }
         ++expectedCalls;
-        ASSERT_TRUE(RunEventLoopUntil([&] { return fHandler.Calls().size() == expectedCalls; }))
+        ASSERT_TRUE(WaitUntil([&] { return fHandler.Calls().size() == expectedCalls; }))
             << c.text.toStdString();
         const auto call = fHandler.Calls().back();
         EXPECT_EQ(call.text, c.text);
@@ -261,7 +242,7 @@ TEST_F(CoopScheduling, BackgroundWorkKeepsItsContextAndReleasesItOnItsOwnThread)
     });
     context.reset();
     callerLetGo = true;
-    ASSERT_TRUE(RunEventLoopUntil([&] { return releasedOn.load() != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return releasedOn.load() != 0; }));
     EXPECT_TRUE(aliveDuringWork.load());
     EXPECT_EQ(releasedOn.load(), workerId.load());
     EXPECT_NE(releasedOn.load(), PureMainThreadId());
@@ -288,7 +269,7 @@ TEST_F(CoopScheduling, ExecuteForegroundRunsOnTheMainThreadAndWaits) {
         }
         done = true;
     });
-    const bool finished = RunEventLoopUntil([&] { return done.load(); });
+    const bool finished = WaitUntil([&] { return done.load(); });
     worker.join();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(ranOnMain.load());
@@ -346,7 +327,7 @@ TEST_F(Executor, RunsTasksOneByOneAfterTheEventsAlreadyQueued) {
     fExecutor->Enqueue(Task(u"B"_s));
     EXPECT_TRUE(fRan.isEmpty());
     EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=(2: A, B)>"_s);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return fRan.size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return fRan.size() == 3; }));
     EXPECT_EQ(fRan, (QStringList{u"event"_s, u"A"_s, u"B"_s}));
     EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=()>"_s);
 }
@@ -361,8 +342,8 @@ TEST_F(Executor, WithdrawnTaskDoesNotRunAndItsEventIsStillConsumed) {
         else
             handle->Unsubscribe();
         EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=(2: nil, Kept)>"_s);
-        ASSERT_TRUE(RunEventLoopUntil([&] { return !fRan.isEmpty(); }));
-        RunEventLoopFor(10ms);
+        ASSERT_TRUE(WaitUntil([&] { return !fRan.isEmpty(); }));
+        ProcessEventsFor(10ms);
         EXPECT_EQ(fRan, QStringList{u"Kept"_s});
         EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=()>"_s);
     }
@@ -371,11 +352,11 @@ TEST_F(Executor, WithdrawnTaskDoesNotRunAndItsEventIsStillConsumed) {
 
 TEST_F(Executor, ReleasingAHandleAfterItsTaskRanDoesNothing) {
     YPureCallbackHandle handle = fExecutor->Enqueue(Task(u"A"_s))->Handle();
-    ASSERT_TRUE(RunEventLoopUntil([&] { return fRan.size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return fRan.size() == 1; }));
     fExecutor->Enqueue(Task(u"B"_s));
     handle.reset();
     EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=(1: B)>"_s);
-    ASSERT_TRUE(RunEventLoopUntil([&] { return fRan.size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return fRan.size() == 2; }));
     EXPECT_EQ(fRan, (QStringList{u"A"_s, u"B"_s}));
 }
 
@@ -385,7 +366,7 @@ TEST_F(Executor, DequeueAllWithdrawsEveryPendingTask) {
     fExecutor->DequeueAll();
     EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=(3: nil, nil, nil)>"_s);
     fExecutor->Enqueue(Task(u"Later"_s));
-    ASSERT_TRUE(RunEventLoopUntil([&] { return !fRan.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !fRan.isEmpty(); }));
     EXPECT_EQ(fRan, QStringList{u"Later"_s});
     EXPECT_EQ(fExecutor->Info(), u"<TPureAsyncExecutor: Name=Test, Queue=()>"_s);
     EXPECT_TRUE(fHandler.Calls().empty());
@@ -394,7 +375,7 @@ TEST_F(Executor, DequeueAllWithdrawsEveryPendingTask) {
 TEST_F(Executor, FailingTaskGoesToTheHandlerAndTheNextTaskRuns) {
     fExecutor->Enqueue(PureNew<TPureClosureTask>(u"Failing"_s, [] { throw EPureError(u"no frame"_s); }));
     fExecutor->Enqueue(Task(u"Next"_s));
-    ASSERT_TRUE(RunEventLoopUntil([&] { return !fRan.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !fRan.isEmpty(); }));
     const auto calls = fHandler.Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, u"EPureError: no frame"_s);
@@ -407,7 +388,7 @@ TEST_F(Executor, InfoShowsTheFirstTenEntries) {
     EXPECT_EQ(fExecutor->Info(),
               u"<TPureAsyncExecutor: Name=Test, Queue=(12: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, ...)>"_s);
     fExecutor->DequeueAll();
-    RunEventLoopUntil([&] { return fExecutor->Info().endsWith(u"Queue=()>"_s); });
+    WaitUntil([&] { return fExecutor->Info().endsWith(u"Queue=()>"_s); });
 }
 
 TEST_F(Executor, BelongsToItsThread) {
@@ -428,7 +409,7 @@ TEST_F(Executor, MayEndWhileItsTasksArePendingOrRunning) {
     // Released with a task pending: the task is dropped with it.
     fExecutor->Enqueue(Task(u"Pending"_s));
     fExecutor.reset();
-    RunEventLoopFor(20ms);
+    ProcessEventsFor(20ms);
     EXPECT_TRUE(fRan.isEmpty());
 
     // A task that drops the last reference to its own executor and then fails: the executor
@@ -442,8 +423,8 @@ TEST_F(Executor, MayEndWhileItsTasksArePendingOrRunning) {
     }));
     executor->Enqueue(Task(u"Never"_s));
     executor.reset();
-    ASSERT_TRUE(RunEventLoopUntil([&] { return !fRan.isEmpty(); }));
-    RunEventLoopFor(20ms);
+    ASSERT_TRUE(WaitUntil([&] { return !fRan.isEmpty(); }));
+    ProcessEventsFor(20ms);
     EXPECT_EQ(fRan, QStringList{u"Last"_s});
     const auto calls = fHandler.Calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -457,6 +438,6 @@ TEST_F(Executor, EnqueueClosureRunsOnTheGlobalExecutor) {
     EXPECT_EQ(GlobalAsyncExecutor().Info(),
               u"<TPureAsyncExecutor: Name=Global, Queue=(2: RemovePreviousFrame, Withdrawn)>"_s);
     withdrawn.reset();
-    ASSERT_TRUE(RunEventLoopUntil([&] { return GlobalAsyncExecutor().Info().endsWith(u"Queue=()>"_s); }));
+    ASSERT_TRUE(WaitUntil([&] { return GlobalAsyncExecutor().Info().endsWith(u"Queue=()>"_s); }));
     EXPECT_EQ(fRan, QStringList{u"RemovePreviousFrame"_s});
 }

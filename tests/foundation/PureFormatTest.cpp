@@ -4,6 +4,8 @@
 #include "EPureException.h"
 #include "TPureObject.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +51,19 @@ TEST(FormatWithObjects, RendersObjectsClassesAndInterfaces) {
     const QString text = FormatWithObjects(u"%o", TPureForeignInterface{&foreign});
     EXPECT_TRUE(text.endsWith(u":Interface"_s)) << text.toStdString();
     EXPECT_EQ(text, IdentifierOf(static_cast<const void*>(&foreign)) + u":Interface"_s);
+}
+
+TEST(FormatWithObjects, RendersQtObjectsWithClassAndName) {
+    QTimer timer;
+    timer.setObjectName(u"PollTimer"_s);
+    const QObject unnamed;
+    QObject* none = nullptr;
+    EXPECT_EQ(FormatWithObjects(u"%o", &timer), u"<QTimer: Name=PollTimer>"_s);
+    // The class is the object's own, not the type of the pointer.
+    EXPECT_EQ(FormatWithObjects(u"%o", static_cast<const QObject*>(&timer)), u"<QTimer: Name=PollTimer>"_s);
+    EXPECT_EQ(FormatWithObjects(u"[%o]", &unnamed), u"[<QObject: Name=>]"_s);
+    EXPECT_EQ(FormatWithObjects(u"%o", none), u"nil"_s);
+    EXPECT_THROW((void)FormatWithObjects(u"%d", &timer), EPureError);
 }
 
 TEST(FormatWithObjects, FollowsThePrintfDirectives) {

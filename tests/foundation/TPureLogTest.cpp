@@ -122,6 +122,11 @@ TEST_F(LogFile, OpeningKeepsTheHistoryFromALineStart) {
 TEST_F(LogFile, IsCreatedForItsOwnerOnly) {
     PureNew<TPureLogFileWriter>(Path(), 0).reset();
     EXPECT_EQ(QFile::permissions(Path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
+    // A file that others could read is made owner-only when it is opened again.
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther | QFile::WriteOther));
+    PureNew<TPureLogFileWriter>(Path(), 1000).reset();
+    EXPECT_EQ(QFile::permissions(Path()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
     EXPECT_THROW((void)PureNew<TPureLogFileWriter>(fFolder.filePath(u"missing/Tandrel.log"_s), 0),
                  EPureFileError);
 }

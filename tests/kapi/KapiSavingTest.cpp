@@ -2,8 +2,10 @@
 
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
+#include "../support/WaitUntil.h"
 #include "EPureException.h"
 #include "KapiFolders.h"
+#include "KapiStaging.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -33,15 +36,6 @@ namespace {
 
 std::string Std(const QString& text) {
     return text.toStdString();
-}
-
-// Runs the main loop until the condition holds or ten seconds have passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 YKapiFile FileOf(const QString& name, qsizetype size, char filler) {
@@ -101,7 +95,7 @@ protected:
             [&result](const YKapiFriendlyError& error) { result.error = error; });
         EXPECT_EQ(task->Id(), u"SaveFilesToFolder"_s);
         EXPECT_FALSE(result.done || result.error) << "callbacks never run inside the call";
-        EXPECT_TRUE(ProcessEventsUntil([&result] { return result.done || bool(result.error); }));
+        EXPECT_TRUE(WaitUntil([&result] { return result.done || bool(result.error); }));
         return result;
     }
 
@@ -234,52 +228,6 @@ TEST_F(SavingFiles, MissingArgumentsAreProgrammingErrors) {
     EXPECT_THROW((void)SaveFilesToFolder(NumberedFiles({1}), QString(), {}, {}), EPureAssertionFailed);
 }
 
-// The first file goes into a pipe that holds the worker until the test has read it: the cancel
-// comes once the first bytes have arrived, so surely between the first file and the second. The
-// pipe's name is hidden, so the folder still counts as empty.
-TEST_F(SavingFiles, CancelStopsBeforeTheNextFileRemovesWhatWasWrittenAndCallsNothing) {
-    const QString folder = Path(u"Program"_s);
-    ASSERT_TRUE(QDir(fRoot.path()).mkpath(u"Program"_s));
-    const QString pipe = folder + u"/.pipe"_s;
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0) << std::strerror(errno);
-    // Should the test give up reading early, the worker's write must fail instead of ending the run.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    constexpr qsizetype kPipeFileSize = 1 << 20; // far more than the pipe buffers
-    auto files = PureNew<TKapiFileList>();
-    files->Add(FileOf(u".pipe"_s, kPipeFileSize, 'p'));
-    files->Add(FileOf(u"second.bin"_s, 5, 's'));
-    files->Add(FileOf(u"third.bin"_s, 5, 't'));
-    bool called = false;
-    const YKapiTask task = SaveFilesToFolder(
-        files, folder, [&called] { called = true; }, [&called](const YKapiFriendlyError&) { called = true; });
-
-    qsizetype received = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (received < kPipeFileSize && timer.elapsed() < 10000) {
-        pollfd poll{reader, POLLIN, 0};
-        ::poll(&poll, 1, 100);
-        char buffer[65536];
-        const ssize_t count = ::read(reader, buffer, sizeof buffer);
-        if (count > 0 && received == 0)
-            task->Cancel();
-        if (count > 0)
-            received += count;
-    }
-    ::close(reader);
-    EXPECT_EQ(received, kPipeFileSize);
-
-    EXPECT_TRUE(ProcessEventsUntil([this] { return Log().contains(u"Callback disabled (Canceled)"_s); }));
-    EXPECT_FALSE(called);
-    EXPECT_EQ(Entries(folder), QStringList()) << "the first file is removed again";
-    const QString log = Log();
-    EXPECT_THAT(Std(log), HasSubstr("Kapi: SaveFilesToFolder: EKapiAbort: Operation aborted\r\n"));
-    EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/second.bin")));
-}
-
 // A small file system of its own, so that the disk really fills up. Mounting needs root; elsewhere
 // the test is skipped.
 class SavingToAFullDisk : public SavingFiles {
@@ -318,4 +266,178 @@ TEST_F(SavingToAFullDisk, AWriteFailureOnTheThirdOfFiveFilesLeavesNothingBehind)
     const QString log = Log();
     EXPECT_THAT(Std(log), HasSubstr(Std(u"Kapi: SaveFilesToFolder: "_s + writeError + u"\r\n"_s)));
     EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/file4.bin")));
+}
+
+TEST_F(SavingToAFullDisk, AFailureTakesBackOnlyWhatTheSavingCreated) {
+    const QString folder = fMount + u"/Program"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + u"/.keep"_s, "mine");
+    const TSavingResult result = Save(NumberedFiles({8000, 8000, 256 * 1024}), folder);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(Entries(folder), QStringList({u".keep"_s}));
+    EXPECT_EQ(Content(folder + u"/.keep"_s), "mine");
+}
+
+// Hidden entries and the files' names -------------------------------------------------------------
+
+// A folder that counts as empty still holds the user's hidden files and links; a file of the
+// server's list with such a name must neither replace one nor write through one.
+TEST_F(SavingFiles, NeverReplacesOrWritesThroughAnEntryOfTheFolder) {
+    const QString folder = Path(u"Home"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteFile(folder + u"/.profile"_s, "the user's own");
+    WriteFile(Path(u"outside.cfg"_s), "outside");
+    ASSERT_EQ(::symlink(QFile::encodeName(Path(u"outside.cfg"_s)).constData(),
+                        QFile::encodeName(folder + u"/.cfg"_s).constData()),
+              0);
+    for (const QString& name : {u".profile"_s, u".cfg"_s}) {
+        auto files = NumberedFiles({10});
+        files->Add(FileOf(name, 10, 'x'));
+        const TSavingResult result = Save(files, folder);
+        ASSERT_TRUE(result.error) << Std(name);
+        EXPECT_EQ(result.error->Title(), u"Složka není prázdná"_s);
+        EXPECT_EQ(result.error->TechDetails()->Count(), 0);
+        // Refused before anything was written.
+        EXPECT_EQ(Entries(folder), QStringList({u".cfg"_s, u".profile"_s}));
+    }
+    EXPECT_EQ(Content(folder + u"/.profile"_s), "the user's own");
+    EXPECT_EQ(Content(Path(u"outside.cfg"_s)), "outside");
+}
+
+// Staged files ------------------------------------------------------------------------------------
+
+// Bytes that differ at every position, so that a copy that shifts or drops a piece shows.
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype index = 0; index < size; ++index)
+        bytes[index] = char((index * 7 + index / 251) & 0xFF);
+    return bytes;
+}
+
+YKapiFile StagedFile(const YKapiStagingFolder& staging, const QString& name, const QByteArray& bytes) {
+    const QString path = staging->Path() + name + u".part"_s;
+    WriteFile(path, bytes);
+    return PureNew<TKapiFile>(name, path, bytes.size(), staging);
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Staging in the temporary folder of the case; the original one comes back at the end.
+class SavingStagedFiles : public SavingFiles {
+protected:
+    void TearDown() override {
+        qputenv("TMPDIR", fOriginalTemp);
+        SavingFiles::TearDown();
+    }
+    const QByteArray fOriginalTemp = qgetenv("TMPDIR");
+};
+
+TEST_F(SavingStagedFiles, MovesStagedFilesWithinAndAcrossFileSystems) {
+    TSmallDisk disk(Path(u"tmpfs"_s), "16m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    ASSERT_TRUE(QDir().mkpath(Path(u"temp"_s)));
+    const QByteArray big = Pattern(3 * 1024 * 1024 + 17);
+    for (const bool acrossFileSystems : {false, true}) {
+        SCOPED_TRACE(acrossFileSystems ? "across file systems" : "within one");
+        qputenv("TMPDIR", QFile::encodeName(acrossFileSystems ? disk.Folder() : Path(u"temp"_s)));
+        const YKapiStagingFolder staging = TKapiStagingFolder::Create();
+        const QString stagingPath = staging->Path();
+        auto files = PureNew<TKapiFileList>();
+        files->Add(StagedFile(staging, u"setup.exe"_s, big));
+        files->Add(StagedFile(staging, u"empty.dat"_s, QByteArray()));
+        files->Add(FileOf(u"Popis instalace.htm"_s, 100, 'h'));
+        const ino_t stagedInode = InodeOf(files->Item(0)->StagedPath());
+
+        const QString folder = Path(acrossFileSystems ? u"across"_s : u"within"_s);
+        const TSavingResult result = Save(files, folder);
+        ASSERT_TRUE(result.done) << (result.error ? Std(result.error->Info()) : std::string());
+        EXPECT_EQ(Content(folder + u"/setup.exe"_s), big);
+        EXPECT_EQ(Content(folder + u"/empty.dat"_s), QByteArray());
+        EXPECT_EQ(Content(folder + u"/Popis instalace.htm"_s), QByteArray(100, 'h'));
+        // Within one file system the file itself moved: no copy was made.
+        EXPECT_EQ(InodeOf(folder + u"/setup.exe"_s) == stagedInode, !acrossFileSystems);
+        EXPECT_FALSE(QFileInfo::exists(stagingPath)) << "the staging folder goes once all is saved";
+    }
+}
+
+TEST_F(SavingStagedFiles, AFailedSavingPutsStagedFilesBackForAnotherTry) {
+    ASSERT_TRUE(QDir().mkpath(Path(u"temp"_s)));
+    qputenv("TMPDIR", QFile::encodeName(Path(u"temp"_s)));
+    const YKapiStagingFolder staging = TKapiStagingFolder::Create();
+    auto files = PureNew<TKapiFileList>();
+    files->Add(StagedFile(staging, u"setup.exe"_s, Pattern(5000)));
+    // A name longer than the file system allows fails after the first file was moved in.
+    files->Add(FileOf(QString(300, u'n'), 10, 'd'));
+    const QString folder = Path(u"Program"_s);
+    const TSavingResult result = Save(files, folder);
+    ASSERT_TRUE(result.error);
+    EXPECT_THAT(Std(result.error->TechDetails()->ToStringList().join(u'\n')),
+                HasSubstr("File name too long"));
+    EXPECT_EQ(Entries(folder), QStringList());
+    // The bytes are still staged, so that the user can save them elsewhere without downloading.
+    EXPECT_EQ(Content(files->Item(0)->StagedPath()), Pattern(5000));
+    (void)files->Remove(1);
+    const QString other = Path(u"Other"_s);
+    EXPECT_TRUE(Save(files, other).done);
+    EXPECT_EQ(Content(other + u"/setup.exe"_s), Pattern(5000));
+}
+
+// The first file is staged as a pipe on a file system of its own, so that saving copies it and the
+// worker waits for the bytes the test writes: the cancel comes surely between the first file and
+// the second.
+TEST_F(SavingStagedFiles, CancelStopsBeforeTheNextFileTakesBackWhatWasSavedAndCallsNothing) {
+    TSmallDisk disk(Path(u"tmpfs"_s), "1m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    qputenv("TMPDIR", QFile::encodeName(disk.Folder()));
+    const YKapiStagingFolder staging = TKapiStagingFolder::Create();
+    const QString pipe = staging->Path() + u"first.part"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should the worker stop reading early, the test's write must fail instead of ending the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    constexpr qsizetype kPipeFileSize = 1 << 20; // far more than the pipe buffers
+    auto files = PureNew<TKapiFileList>();
+    files->Add(PureNew<TKapiFile>(u"first.bin"_s, pipe, kPipeFileSize, staging));
+    files->Add(FileOf(u"second.bin"_s, 5, 's'));
+    files->Add(FileOf(u"third.bin"_s, 5, 't'));
+    const QString folder = Path(u"Program"_s);
+    bool called = false;
+    const YKapiTask task = SaveFilesToFolder(
+        files, folder, [&called] { called = true; }, [&called](const YKapiFriendlyError&) { called = true; });
+
+    // The pipe opens for writing once the worker has opened it for reading.
+    int writer = -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (writer < 0 && timer.elapsed() < 10000) {
+        writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+    const QByteArray chunk(65536, 'p');
+    qsizetype written = 0;
+    while (written < kPipeFileSize) {
+        const ssize_t count = ::write(writer, chunk.constData(), size_t(chunk.size()));
+        if (count <= 0)
+            break;
+        if (written == 0)
+            task->Cancel();
+        written += count;
+    }
+    ::close(writer);
+    EXPECT_EQ(written, kPipeFileSize);
+
+    EXPECT_TRUE(WaitUntil([this] { return Log().contains(u"Callback disabled (Canceled)"_s); }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(Entries(folder), QStringList()) << "the first file is removed again";
+    const QString log = Log();
+    EXPECT_THAT(Std(log), HasSubstr("Kapi: SaveFilesToFolder: EKapiAbort: Operation aborted\r\n"));
+    EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/second.bin")));
 }

@@ -10,6 +10,7 @@
 #include "TKapiFriendlyError.h"
 #include "TKapiKelvoError.h"
 #include "TKapiReply.h"
+#include "TProxyCustomRouting.h"
 #include "TWapiOutcome.h"
 
 #include <functional>
@@ -288,6 +289,19 @@ TEST(TKapiEvaluator, TurnsRepliesItCannotReadIntoTheBadReplyError) {
     }
 }
 
+// A reply longer than any of the server's is refused by the web call before it fills the memory.
+TEST(TKapiEvaluator, AReplyTooLongToKeepIsABadReply) {
+    const auto lines = TPureStringList::CreateWithItems({u"line of the call"_s});
+    const YWapiOutcome outcome = TWapiOutcome::CreateGeneralError(
+        u"EWapiReplyTooLong"_s, u"Reply longer than 16777216 bytes"_s, PostRequest(), lines);
+    YKapiFriendlyError error;
+    ASSERT_TRUE(Evaluate(outcome, rkJsonReply, ggCZ)->Supporting(error));
+    EXPECT_EQ(error->Title(), u"Problém při komunikaci se systémem Velmora"_s);
+    EXPECT_EQ(error->TechDetails()->ToStringList(),
+              QStringList(
+                  {u"EKapiInvalidKelvoResponse: Reply longer than 16777216 bytes"_s, u"line of the call"_s}));
+}
+
 TEST(TKapiEvaluator, PostProcessLogsTheResultAndChecksItsKind) {
     TKapiTestLog log({&KapiLog()});
     const auto evaluator = PureNew<TKapiEvaluator>(rkJsonReply, ggCZ);
@@ -364,4 +378,39 @@ TEST(KapiErrors, ConvertTheServersErrorReportsByOperation) {
                                    u"line of the call"_s}));
         }
     }
+}
+
+TEST(TKapiEvaluator, AProxyInUseIsNamedAndARefusedTunnelIsNoFaultOfTheServer) {
+    const auto config = PureNew<TWapiConfig>();
+    config->SetProxy(
+        PureNew<TProxyConfig>(PureNew<TProxyCustomRouting>(u"proxy.firma.example"_s, 3128), nullptr));
+    const YWapiRequest request = TWapiRequest::Create(
+        wmPost, u"https://aktualizace.velmora.example/kelvo/api/GetProducts"_s, config, u"GetProducts"_s);
+
+    const auto refusal = PureNew<TWapiResponse>(403, u"Forbidden"_s, DataFromBytes({}), u"GetProducts"_s);
+    refusal->SetFromProxyTunnel(true);
+    YKapiFriendlyError error;
+    ASSERT_TRUE(Evaluate(TWapiOutcome::CreateHttpError(refusal, request, nullptr))->Supporting(error));
+    EXPECT_EQ(error->TechDetails()->ToStringList(),
+              (QStringList{u"Proxy: proxy.firma.example:3128"_s,
+                           u"Proxy answered CONNECT aktualizace.velmora.example: HTTP 403 Forbidden"_s}));
+    EXPECT_EQ(error->Solution(), kTextHttpLevel + u' ' + kTextCheckBrowser + u' ' + kTextCompanyNetwork +
+                                     u" <br><br>" + Advice(ggCZ));
+
+    // The same status from the server itself is the server's trouble, still with the proxy named.
+    const auto own = PureNew<TWapiResponse>(403, u"Forbidden"_s, DataFromBytes({}), u"GetProducts"_s);
+    ASSERT_TRUE(Evaluate(TWapiOutcome::CreateHttpError(own, request, nullptr))->Supporting(error));
+    EXPECT_EQ(error->TechDetails()->ToStringList(),
+              (QStringList{
+                  u"Proxy: proxy.firma.example:3128"_s,
+                  u"HTTP 403 Forbidden: POST https://aktualizace.velmora.example/kelvo/api/GetProducts"_s}));
+    EXPECT_TRUE(error->Solution().contains(kTextServerTrouble));
+
+    // A proxy that cannot be reached: the connection to the proxy is what failed.
+    ASSERT_TRUE(Evaluate(TWapiOutcome::CreateSocketError(111, u"Connection refused"_s, request, nullptr))
+                    ->Supporting(error));
+    EXPECT_EQ(
+        error->TechDetails()->ToStringList(),
+        (QStringList{u"Linux Connection refused"_s, u"Proxy: proxy.firma.example:3128"_s, u"Protocol: HTTP"_s,
+                     u"Host: proxy.firma.example"_s, u"Port: 3128"_s, u"Method: CONNECT"_s}));
 }

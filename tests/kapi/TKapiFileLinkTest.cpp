@@ -77,6 +77,13 @@ TEST(TKapiFileLink, ReadsUrlAndOptionalSize) {
     EXPECT_FALSE(
         PureNew<TKapiFileLink>(Json(R"({"Url":"https://dl.example/a.cab","Size":null})"))->Size().HasValue());
     EXPECT_TRUE(sized->Copy().get() == sized.get());
+    // Installers of several GiB are ordinary: the size is a 64-bit number.
+    const YKapiFileLink large =
+        PureNew<TKapiFileLink>(Json(R"({"Url":"https://dl.example/big.iso","Size":3221225472})"));
+    EXPECT_EQ(large->Size().Value(), 3221225472LL);
+    EXPECT_EQ(
+        large->Info(),
+        u"<TKapiFileLink: FileName=\"big.iso\", Size=3221225472, Url=\"https://dl.example/big.iso\">"_s);
 
     const struct {
         const char* json;
@@ -87,10 +94,10 @@ TEST(TKapiFileLink, ReadsUrlAndOptionalSize) {
         {R"({"Url":["https://dl.example/a.cab"]})", u"EJsonReadingError: String expected but array read"},
         {R"({"Url":"https://dl.example/a.cab","Size":"5"})",
          u"EJsonReadingError: Int expected but string read"},
-        {R"({"Url":"https://dl.example/a.cab","Size":2147483648})",
-         u"EJsonReadingError: Cannot convert number 2147483648 to pascal integer"},
+        {R"({"Url":"https://dl.example/a.cab","Size":9223372036854775808})",
+         u"EJsonReadingError: Cannot convert number 9223372036854775808 to 64-bit integer"},
         {R"({"Url":"https://dl.example/a.cab","Size":1.5})",
-         u"EJsonReadingError: Cannot convert number 1.5 to pascal integer"},
+         u"EJsonReadingError: Cannot convert number 1.5 to 64-bit integer"},
         // The name is checked before the size.
         {R"({"Url":"https://dl.example/","Size":"5"})",
          uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/" does not contain valid file name)"},

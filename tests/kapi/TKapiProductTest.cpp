@@ -177,16 +177,18 @@ TEST(TKapiProduct, InstallationDescriptionIsTheWholePageInUtf8) {
               expected);
 }
 
-TEST(TKapiProduct, InstallationDescriptionEscapesNamesButNotTheLicenceNumber) {
-    const auto product = PureNew<TKapiProduct>(u"Q&A <Test>"_s, TPureVersion::Create(1, 2, 3), nullptr,
-                                               u"L&1"_s, QDate(2026, 1, 1), true);
+TEST(TKapiProduct, InstallationDescriptionEscapesEveryValue) {
+    const auto product =
+        PureNew<TKapiProduct>(u"Q&A <Test>"_s, TPureVersion::Create(1, 2, 3), nullptr,
+                              u"Q-1<script>alert(document.domain)</script>&1"_s, QDate(2026, 1, 1), true);
     const QString page = QString::fromUtf8(
         product->InstallationDescriptionHtml(u"\"Firma\" & syn\r\nPraha"_s, u"x<y>.exe"_s)->Bytes());
-    for (const QString& line :
-         {u"\r\n    <h4>Q&amp;A &lt;Test&gt;</h4>\r\n"_s, u"\r\n        Verze: <b>1.02.003</b>&nbsp;\r\n"_s,
-          u"\r\n        Vlastník licence: <b>&quot;Firma&quot; &amp; syn<br>Praha</b><br/>\r\n"_s,
-          u"\r\n        Licenční číslo: <b>L&1</b>\r\n"_s,
-          u"\r\n        Instalaci spustíte otevřením souboru <b>x&lt;y&gt;.exe</b>\r\n"_s})
+    for (
+        const QString& line :
+        {u"\r\n    <h4>Q&amp;A &lt;Test&gt;</h4>\r\n"_s, u"\r\n        Verze: <b>1.02.003</b>&nbsp;\r\n"_s,
+         u"\r\n        Vlastník licence: <b>&quot;Firma&quot; &amp; syn<br>Praha</b><br/>\r\n"_s,
+         u"\r\n        Licenční číslo: <b>Q-1&lt;script&gt;alert(document.domain)&lt;/script&gt;&amp;1</b>\r\n"_s,
+         u"\r\n        Instalaci spustíte otevřením souboru <b>x&lt;y&gt;.exe</b>\r\n"_s})
         EXPECT_TRUE(page.contains(line)) << line.toStdString() << page.toStdString();
 }
 

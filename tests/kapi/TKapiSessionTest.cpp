@@ -1,8 +1,11 @@
 #include "TKapiSession.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/TSmallDisk.h"
+#include "../support/WaitUntil.h"
 #include "KapiEndpoints.h"
 #include "KapiExpectedTexts.h"
+#include "KapiFolders.h"
 #include "KapiTestLog.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
@@ -13,13 +16,17 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 using namespace KapiExpected;
 using nlohmann::ordered_json;
 
@@ -75,15 +82,6 @@ QString QtText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Runs the main loop until the condition holds or 30 seconds have passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 // What reached the caller of one call.
 struct TReceived {
     int doneCalls = 0;
@@ -110,18 +108,41 @@ class KapiSession : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         fCertFolder = new QTemporaryDir;
+        // A temporary folder of the suite's own: the staging folders are looked at there.
+        fOriginalTemp = new QByteArray(qgetenv("TMPDIR"));
+        fTempFolder = new QTemporaryDir;
+        qputenv("TMPDIR", QFile::encodeName(fTempFolder->path()));
+        TKapiSession::SetFirstResumePause(std::chrono::milliseconds(10));
         fSimulator = new TKelvoSimulator(TKelvoScenario::FromJson(BaseScenario()), Std(fCertFolder->path()));
         fSimulator->SetLogSink({});
         fSimulator->Start();
         TWapiTransfer::SetAdditionalCaFile(QtText(fSimulator->CaFilePath().string()));
     }
     static void TearDownTestSuite() {
+        TKapiSession::SetFirstResumePause(std::chrono::seconds(1));
+        qputenv("TMPDIR", *fOriginalTemp);
+        delete fTempFolder;
+        delete fOriginalTemp;
         TWapiTransfer::SetAdditionalCaFile({});
         SetKelvoUrlOverride({});
         delete fSimulator;
         delete fCertFolder;
     }
-    void SetUp() override { UseScenario(BaseScenario()); }
+    void SetUp() override {
+        qputenv("TMPDIR", QFile::encodeName(fTempFolder->path()));
+        UseScenario(BaseScenario());
+    }
+
+    // The staging folders in the temporary folder.
+    static QStringList StagingFolders() {
+        return QDir(QDir::tempPath()).entryList({u"tandrel-staging-*"_s}, QDir::AllEntries | QDir::Hidden);
+    }
+    static QByteArray BytesOf(const YKapiFile& file) {
+        if (!file->IsStaged())
+            return file->Content()->Bytes();
+        QFile staged(file->StagedPath());
+        return staged.open(QIODevice::ReadOnly) ? staged.readAll() : QByteArray("<missing>");
+    }
 
     static void UseScenario(const ordered_json& scenario) {
         fSimulator->SetScenario(TKelvoScenario::FromJson(scenario));
@@ -132,7 +153,7 @@ protected:
     // to the main thread has run (then the test holds the task's only reference).
     static void WaitForEnd(const YKapiTask& task) {
         ASSERT_TRUE(task);
-        EXPECT_TRUE(ProcessEventsUntil([&task] { return task->ReferenceCount() == 1; }));
+        EXPECT_TRUE(WaitUntil([&task] { return task->ReferenceCount() == 1; }, 30s));
     }
 
     // Starts a session of the edition at the simulator's start address; null when it failed.
@@ -257,10 +278,14 @@ protected:
     }
 
     static QTemporaryDir* fCertFolder;
+    static QTemporaryDir* fTempFolder;
+    static QByteArray* fOriginalTemp;
     static TKelvoSimulator* fSimulator;
 };
 
 QTemporaryDir* KapiSession::fCertFolder = nullptr;
+QTemporaryDir* KapiSession::fTempFolder = nullptr;
+QByteArray* KapiSession::fOriginalTemp = nullptr;
 TKelvoSimulator* KapiSession::fSimulator = nullptr;
 
 QString Advice(TKapiKelvo kelvo) {
@@ -296,11 +321,11 @@ TEST_F(KapiSession, RunsTheWholeRoadFromStartToDownloadedFiles) {
     EXPECT_EQ(downloaded.received.failedCalls, 0);
     ASSERT_EQ(downloaded.files->Count(), 3);
     EXPECT_EQ(downloaded.files->Item(0)->Name(), u"setup.exe"_s);
-    EXPECT_EQ(downloaded.files->Item(0)->Content()->Bytes(), FileBytes("VS-100", "setup.exe"));
+    EXPECT_EQ(BytesOf(downloaded.files->Item(0)), FileBytes("VS-100", "setup.exe"));
     EXPECT_EQ(downloaded.files->Item(1)->Name(), u"Data1.cab"_s);
-    EXPECT_EQ(downloaded.files->Item(1)->Content()->Bytes(), FileBytes("VS-100", "Data1.cab"));
+    EXPECT_EQ(BytesOf(downloaded.files->Item(1)), FileBytes("VS-100", "Data1.cab"));
     EXPECT_EQ(downloaded.files->Item(2)->Name(), u"readme.txt"_s);
-    EXPECT_EQ(QString::fromUtf8(downloaded.files->Item(2)->Content()->Bytes()), u"Čtěte mě.\r\n"_s);
+    EXPECT_EQ(QString::fromUtf8(BytesOf(downloaded.files->Item(2))), u"Čtěte mě.\r\n"_s);
 
     // The simulator refuses requests whose headers or members are not exactly the protocol's.
     const std::vector<TKelvoSimRequest> requests = fSimulator->Requests();
@@ -491,7 +516,7 @@ TEST_F(KapiSession, ReportsDownloadProgressPerFileOrOverAllFiles) {
     ASSERT_EQ(all.files->Count(), 3);
     for (int index = 0; index < 3; ++index) {
         const char* name = index == 0 ? "a.bin" : index == 1 ? "b.bin" : "c.bin";
-        EXPECT_EQ(all.files->Item(index)->Content()->Bytes(), FileBytes("VM-200", name));
+        EXPECT_EQ(BytesOf(all.files->Item(index)), FileBytes("VM-200", name));
     }
     const QString names[] = {u"a.bin"_s, u"b.bin"_s, u"c.bin"_s};
     for (int file = 0; file < 3; ++file) {
@@ -564,6 +589,7 @@ TEST_F(KapiSession, CancelledCallsReportNothingAndADownloadStopsAtOnce) {
     EXPECT_FALSE(download.files);
     EXPECT_GT(reportsWhenCanceled, 0);
     EXPECT_EQ(download.reports.size(), reportsWhenCanceled) << "no report after Cancel";
+    EXPECT_EQ(StagingFolders(), QStringList()) << "nothing of the download is left";
     // Only the file in transfer was asked for, and its transfer was broken off.
     ASSERT_EQ(fSimulator->Requests().size(), 1u);
     EXPECT_EQ(fSimulator->Requests()[0].path, "/files/VM-200/a.bin");
@@ -653,4 +679,219 @@ TEST_F(KapiSession, LogsACallLineByLineWithoutThePassword) {
     const TDownloaded downloaded = Download(session, prepared.links);
     EXPECT_EQ(downloaded.received.doneCalls, 1);
     EXPECT_EQ(WapiLog().Level(), llInfo);
+}
+
+// Downloads to disk ---------------------------------------------------------------------------------
+
+namespace {
+
+// The lines of the log that tell of a resumed file.
+QStringList ResumeLines(const TKapiTestLog& log) {
+    return log.Lines().filter(u"broke off, resuming at byte"_s);
+}
+
+std::vector<int> StatusesOf(const std::vector<TKelvoSimRequest>& requests, const std::string& path) {
+    std::vector<int> statuses;
+    for (const TKelvoSimRequest& request : requests)
+        if (request.path == path)
+            statuses.push_back(request.status);
+    return statuses;
+}
+
+} // namespace
+
+TEST_F(KapiSession, ResumesABrokenFileFromTheBytesOnDiskOrFromTheStart) {
+    const struct {
+        const char* name;
+        bool ignoreRanges;
+        std::vector<int> statuses;
+    } cases[] = {
+        // Cut twice: resumed twice with ranges.
+        {"cut twice", false, {200, 206, 206}},
+        // A server that answers the range with the whole file: the file starts again.
+        {"ranges ignored", true, {200, 200, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json scenario = BaseScenario();
+        ordered_json& file = Product(scenario, 1)["files"][1];
+        file["cutAt"] = 300000;
+        file["cutTimes"] = 2;
+        file["ignoreRanges"] = c.ignoreRanges;
+        UseScenario(scenario);
+        TKapiTestLog log({&KapiLog()});
+        const YKapiSession session = StartSession();
+        ASSERT_TRUE(session);
+        const TPrepared prepared = Prepare(session, u"VM-200"_s);
+        ASSERT_EQ(prepared.received.doneCalls, 1);
+        fSimulator->ClearRequests();
+
+        const TDownloaded downloaded = Download(session, prepared.links);
+        ASSERT_EQ(downloaded.received.doneCalls, 1)
+            << (downloaded.received.error ? Std(downloaded.received.error->Info()) : std::string());
+        ASSERT_EQ(downloaded.files->Count(), 3);
+        for (int index = 0; index < 3; ++index) {
+            const YKapiFile& each = downloaded.files->Item(index);
+            EXPECT_TRUE(each->IsStaged());
+            EXPECT_EQ(each->Size(), 1000000);
+            EXPECT_TRUE(BytesOf(each) == FileBytes("VM-200", Std(each->Name()).c_str())) << Std(each->Name());
+        }
+        EXPECT_EQ(StatusesOf(fSimulator->Requests(), "/files/VM-200/b.bin"), c.statuses);
+        const QStringList resumes = ResumeLines(log);
+        ASSERT_EQ(resumes.size(), 2) << Std(log.Text());
+        // Lines written on the worker carry "#T".
+        EXPECT_EQ(resumes[0],
+                  u"W #T TKapiSession: DownloadFiles: Download of \"b.bin\" broke off, resuming at "
+                  u"byte 300000 (1 of 3)"_s);
+        EXPECT_THAT(Std(resumes[1]), testing::EndsWith("(2 of 3)"));
+        // Progress never goes back, also when a file starts again, and ends at the total.
+        for (qsizetype index = 1; index < downloaded.reports.size(); ++index)
+            EXPECT_GE(downloaded.reports[index].position, downloaded.reports[index - 1].position);
+        EXPECT_EQ(downloaded.reports.back().position, 3000000);
+        EXPECT_EQ(downloaded.reports.back().total, 3000000);
+    }
+}
+
+TEST_F(KapiSession, AFileCutMoreOftenThanTheResumesAllowFailsAndLeavesNothing) {
+    ordered_json scenario = BaseScenario();
+    Product(scenario, 1)["files"][0]["cutAt"] = 100000;
+    UseScenario(scenario);
+    TKapiTestLog log({&KapiLog()});
+    const YKapiSession session = StartSession();
+    ASSERT_TRUE(session);
+    const TPrepared prepared = Prepare(session, u"VM-200"_s);
+    ASSERT_EQ(prepared.received.doneCalls, 1);
+    fSimulator->ClearRequests();
+
+    const TDownloaded downloaded = Download(session, prepared.links);
+    EXPECT_EQ(downloaded.received.doneCalls, 0);
+    ASSERT_EQ(downloaded.received.failedCalls, 1);
+    EXPECT_EQ(downloaded.received.error->Title(), kTitleCommunication);
+    EXPECT_THAT(
+        Std(downloaded.received.error->Solution()),
+        testing::StartsWith("Při stahování souboru došlo k chybě. Nepodařilo se stáhnout celý soubor."));
+    EXPECT_EQ(ResumeLines(log).size(), 3);
+    EXPECT_EQ(StatusesOf(fSimulator->Requests(), "/files/VM-200/a.bin"),
+              std::vector<int>({200, 206, 206, 206}));
+    EXPECT_EQ(fSimulator->Requests().size(), 4u) << "no later file is asked for";
+    EXPECT_EQ(StagingFolders(), QStringList());
+}
+
+// A link's size is what the file must be; a body of another length is no installation file.
+TEST_F(KapiSession, AFileOfAnotherLengthThanItsLinkAnnouncedFails) {
+    const std::string html = "<html><body>Přihlaste se prosím znovu.</body></html>";
+    const struct {
+        const char* name;
+        ordered_json file;
+        qint64 announced;
+        std::function<bool(qint64)> received;
+    } cases[] = {
+        {"a small page instead of the file",
+         {{"name", "setup.exe"}, {"text", html}, {"linkSize", 3456789}},
+         3456789,
+         [&](qint64 size) { return size == qint64(html.size()); }},
+        {"far more than announced",
+         {{"name", "setup.exe"}, {"size", 20 << 20}, {"linkSize", 1000}},
+         1000,
+         [](qint64 size) { return size == 20 << 20; }},
+        // Without Content-Length the transfer stops as soon as it passes the announced size.
+        {"more than announced, chunked",
+         {{"name", "setup.exe"}, {"size", 20 << 20}, {"linkSize", 1000}, {"chunked", true}},
+         1000,
+         [](qint64 size) { return size > 1000 && size <= 1000 + (1 << 20); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json scenario = BaseScenario();
+        Product(scenario, 0)["files"] = ordered_json::array({c.file});
+        Product(scenario, 0)["startFile"] = "setup.exe";
+        UseScenario(scenario);
+        const YKapiSession session = StartSession();
+        ASSERT_TRUE(session);
+        const TPrepared prepared = Prepare(session, u"VS-100"_s);
+        ASSERT_EQ(prepared.received.doneCalls, 1);
+        const TDownloaded downloaded = Download(session, prepared.links);
+        ASSERT_EQ(downloaded.received.failedCalls, 1);
+        const YKapiFriendlyError& error = downloaded.received.error;
+        EXPECT_EQ(error->Title(), kTitleCommunication);
+        EXPECT_THAT(Std(error->Solution()), testing::StartsWith("Při stahování souboru došlo k chybě."));
+        const QStringList details = error->TechDetails()->ToStringList();
+        ASSERT_GE(details.size(), 3) << Std(details.join(u'\n'));
+        EXPECT_EQ(details[0], u"File: \"setup.exe\""_s);
+        EXPECT_EQ(details[1], FormatWithObjects(u"Announced size: %d bytes", c.announced));
+        bool isNumber = false;
+        const qint64 received =
+            details[2].sliced(15).chopped(6).toLongLong(&isNumber); // "Received size: N bytes"
+        EXPECT_TRUE(isNumber && c.received(received)) << Std(details[2]);
+        EXPECT_EQ(StagingFolders(), QStringList());
+    }
+}
+
+class KapiSessionOnASmallDisk : public KapiSession {
+protected:
+    void SetUp() override {
+        KapiSession::SetUp();
+        fDisk = std::make_unique<TSmallDisk>(QDir(fTempFolder->path()).filePath(u"small"_s), "1m");
+        if (!fDisk->Mounted())
+            GTEST_SKIP() << fDisk->Error();
+        qputenv("TMPDIR", QFile::encodeName(fDisk->Folder()));
+    }
+    void TearDown() override {
+        qputenv("TMPDIR", QFile::encodeName(fTempFolder->path()));
+        fDisk.reset();
+    }
+
+    std::unique_ptr<TSmallDisk> fDisk;
+};
+
+TEST_F(KapiSessionOnASmallDisk, TooLittleSpaceIsToldBeforeAnyFileIsRequested) {
+    const YKapiSession session = StartSession();
+    ASSERT_TRUE(session);
+    const TPrepared prepared = Prepare(session, u"VM-200"_s);
+    ASSERT_EQ(prepared.received.doneCalls, 1);
+    fSimulator->ClearRequests();
+
+    const TDownloaded downloaded = Download(session, prepared.links);
+    ASSERT_EQ(downloaded.received.failedCalls, 1);
+    const YKapiFriendlyError& error = downloaded.received.error;
+    EXPECT_EQ(error->Identifier(), eiSaveFilesError);
+    EXPECT_EQ(error->Title(), u"Nedostatek místa na disku"_s);
+    const QStringList details = error->TechDetails()->ToStringList();
+    ASSERT_EQ(details.size(), 3);
+    EXPECT_EQ(details[0], u"Folder: \"%1/\""_s.arg(fDisk->Folder()));
+    EXPECT_EQ(details[1], u"Needed: 3000000 bytes"_s);
+    ASSERT_TRUE(details[2].startsWith(u"Free: "_s) && details[2].endsWith(u" bytes"_s));
+    const qint64 free = details[2].sliced(6).chopped(6).toLongLong();
+    EXPECT_GT(free, 0);
+    EXPECT_LE(free, 1 << 20);
+    const QLocale locale;
+    EXPECT_EQ(error->Solution(),
+              u"Pro stažení instalačních souborů je potřeba "_s + locale.toString(3.0, 'f', 1) +
+                  u" MB volného místa ve složce <font color=\"#0000A4\">small</font>, volných je jen "_s +
+                  locale.toString(double(free) / 1e6, 'f', 1) +
+                  u" MB. Uvolněte místo na disku a zkuste stažení znovu."_s);
+    EXPECT_TRUE(fSimulator->Requests().empty()) << "no file was asked for";
+    EXPECT_EQ(StagingFolders(), QStringList());
+}
+
+TEST_F(KapiSessionOnASmallDisk, ADiskThatFillsDuringTheTransferGivesTheSameTitleAndLeavesNothing) {
+    ordered_json scenario = BaseScenario();
+    Product(scenario, 1)["files"] =
+        ordered_json::array({{{"name", "a.bin"}, {"size", 3000000}, {"omitSize", true}}});
+    Product(scenario, 1)["startFile"] = "a.bin";
+    UseScenario(scenario);
+    const YKapiSession session = StartSession();
+    ASSERT_TRUE(session);
+    const TPrepared prepared = Prepare(session, u"VM-200"_s);
+    ASSERT_EQ(prepared.received.doneCalls, 1);
+
+    const TDownloaded downloaded = Download(session, prepared.links);
+    ASSERT_EQ(downloaded.received.failedCalls, 1);
+    const YKapiFriendlyError& error = downloaded.received.error;
+    EXPECT_EQ(error->Title(), u"Nedostatek místa na disku"_s);
+    EXPECT_THAT(Std(error->TechDetails()->ToStringList().join(u'\n')),
+                testing::HasSubstr("No space left on device"));
+    EXPECT_EQ(StagingFolders(), QStringList());
+    EXPECT_EQ(QDir(fDisk->Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }

@@ -1,6 +1,7 @@
 #include "TKapiTask.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/WaitUntil.h"
 #include "EPureException.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
@@ -13,21 +14,13 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 YKapiFriendlyError SomeError() {
     return PureNew<TKapiFriendlyError>(eiAccessDenied, u" Nesprávné údaje | Zkontrolujte <b>heslo</b>. "_s,
                                        PureNew<TPureStringList>());
-}
-
-// Runs the main loop until the condition holds or a second has passed.
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 } // namespace
@@ -58,15 +51,14 @@ TEST(TKapiTask, ReportsFailuresOnTheMainThreadUnlessCanceled) {
     YKapiFriendlyError received;
     ReportFailure([&received](const YKapiFriendlyError& error) { received = error; }, SomeError(), task);
     EXPECT_FALSE(received) << "never inside the call";
-    EXPECT_TRUE(ProcessEventsUntil([&] { return bool(received); }));
+    EXPECT_TRUE(WaitUntil([&] { return bool(received); }, 1s));
 
     auto canceled = PureNew<TKapiTask>(u"DownloadFiles"_s);
     bool called = false;
     ReportFailure([&called](const YKapiFriendlyError&) { called = true; }, SomeError(), canceled);
     canceled->Cancel();
     EXPECT_TRUE(canceled->Canceled());
-    QCoreApplication::processEvents();
-    ProcessEventsUntil([] { return false; });
+    ProcessEventsFor(1s);
     EXPECT_FALSE(called);
     EXPECT_FALSE(canceled->CallbackEnabled(TKapiFailed()));
     KapiLog().SetWriter(nullptr);

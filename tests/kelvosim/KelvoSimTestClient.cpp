@@ -15,6 +15,15 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* conte
     return size * count;
 }
 
+std::size_t CollectHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* result = static_cast<THttpsResult*>(context);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/"))
+        result->headers.clear();
+    result->headers.append(line);
+    return size * count;
+}
+
 ordered_json Client() {
     ordered_json client = ordered_json::object();
     client["Version"] = "1.01.000.0630";
@@ -56,6 +65,10 @@ THttpsResult TKelvoSimTestClient::Perform(const std::string& url, const std::str
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->data());
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
     }
+    for (const std::string& line : options.headers)
+        headers = curl_slist_append(headers, line.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &result);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, fCaFile.c_str());
@@ -85,6 +98,15 @@ THttpsResult TKelvoSimTestClient::Perform(const std::string& url, const std::str
         result.contentLength = length;
     curl_slist_free_all(headers);
     return result;
+}
+
+std::string THttpsResult::Header(const std::string& name) const {
+    const std::string prefix = "\r\n" + name + ": ";
+    const auto start = ("\r\n" + headers).find(prefix);
+    if (start == std::string::npos)
+        return {};
+    const auto valueStart = start + prefix.size() - 2;
+    return headers.substr(valueStart, headers.find("\r\n", valueStart) - valueStart);
 }
 
 std::string StartSessionBody(const std::string& edition) {

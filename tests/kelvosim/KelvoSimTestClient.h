@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,11 @@ struct THttpsResult {
     std::string contentType;
     std::string location; // of a redirect that was not followed
     std::optional<std::int64_t> contentLength;
+    std::string headers; // the header lines of the last response, as received
     std::string error;
+
+    // The value of the last response's header of that name (exact letter case); empty if none.
+    [[nodiscard]] std::string Header(const std::string& name) const;
 
     [[nodiscard]] nlohmann::ordered_json Json() const { return nlohmann::ordered_json::parse(body); }
 };
@@ -28,6 +33,8 @@ struct THttpsOptions {
     // A transfer slower than the limit for the time ends with CURLE_OPERATION_TIMEDOUT.
     long lowSpeedLimit = 1;
     long lowSpeedTimeSeconds = 60;
+    // Further request header lines, such as "Range: bytes=10-".
+    std::vector<std::string> headers;
     // Receives the body instead of THttpsResult::body, for files too large to keep.
     std::function<void(const char* data, std::size_t length)> sink;
 

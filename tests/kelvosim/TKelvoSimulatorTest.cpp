@@ -47,7 +47,9 @@ constexpr const char* kScenario = R"({
             { "name": "chunked.bin", "size": 200000, "chunked": true },
             { "name": "stalled.bin", "size": 50000, "stallAt": 1000, "stallMs": 30000 },
             { "name": "slow.bin", "size": 1000000, "bytesPerSecond": 1000 },
-            { "name": "gone.bin", "size": 10, "status": 404 }
+            { "name": "gone.bin", "size": 10, "status": 404 },
+            { "name": "twice.bin", "size": 300000, "cutAt": 100000, "cutTimes": 2 },
+            { "name": "whole.bin", "size": 300000, "ignoreRanges": true }
           ],
           "fault": { "error": { "Identifier": "DownloadUnavailable", "Message": "Předplatné skončilo." }, "times": 1 }
         }
@@ -306,6 +308,49 @@ TEST_F(KelvoSimulatorTest, TransfersFilesWithTheirOddities) {
     EXPECT_EQ(gone.contentType, "text/html; charset=utf-8");
     EXPECT_EQ(fClient.Get(files + "unknown.bin").status, 404);
     EXPECT_EQ(fClient.Get(fSimulator.Origin() + "/files/VS-999/Setup.exe").status, 404);
+}
+
+TEST_F(KelvoSimulatorTest, ServesRangesAndCutsAFileOnlyAsOftenAsAsked) {
+    const std::string files = fSimulator.Origin() + "/files/VM-101/";
+    const auto content = [](const std::string& name, std::size_t offset, std::size_t length) {
+        return KelvoSimContent(KelvoSimContentSeed(name), offset, length);
+    };
+    const auto withHeaders = [](std::vector<std::string> headers) {
+        THttpsOptions options;
+        options.headers = std::move(headers);
+        return options;
+    };
+
+    // The cut counts per response: each of the first two breaks 100000 bytes after its start.
+    const auto first = fClient.Get(files + "twice.bin");
+    EXPECT_NE(first.code, CURLE_OK);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.Header("Accept-Ranges"), "bytes");
+    const std::string etag = first.Header("ETag");
+    EXPECT_FALSE(etag.empty());
+    const auto second =
+        fClient.Get(files + "twice.bin", withHeaders({"Range: bytes=100000-", "If-Range: " + etag}));
+    EXPECT_NE(second.code, CURLE_OK);
+    EXPECT_EQ(second.status, 206);
+    EXPECT_EQ(second.Header("Content-Range"), "bytes 100000-299999/300000");
+    EXPECT_TRUE(second.body == content("twice.bin", 100000, 100000)) << second.body.size();
+    const auto third = fClient.Get(files + "twice.bin", withHeaders({"Range: bytes=200000-"}));
+    ASSERT_EQ(third.code, CURLE_OK) << third.error;
+    EXPECT_EQ(third.status, 206);
+    EXPECT_TRUE(third.body == content("twice.bin", 200000, 100000));
+    EXPECT_EQ(fClient.Get(files + "twice.bin").body.size(), 300000u) << "no more cuts";
+
+    // Another version named in If-Range, or a file that ignores ranges: the whole file.
+    const auto otherVersion =
+        fClient.Get(files + "twice.bin", withHeaders({"Range: bytes=5-", "If-Range: \"x\""}));
+    EXPECT_EQ(otherVersion.status, 200);
+    EXPECT_TRUE(otherVersion.body == content("twice.bin", 0, 300000));
+    const auto ignored = fClient.Get(files + "whole.bin", withHeaders({"Range: bytes=5-"}));
+    EXPECT_EQ(ignored.status, 200);
+    EXPECT_EQ(ignored.Header("Accept-Ranges"), "bytes") << "announced all the same, as behind a cache";
+    EXPECT_TRUE(ignored.body == content("whole.bin", 0, 300000));
+    EXPECT_EQ(fClient.Get(files + "whole.bin", withHeaders({"Range: bytes=300000-"})).status, 200);
+    EXPECT_EQ(fClient.Get(files + "twice.bin", withHeaders({"Range: bytes=300000-"})).status, 416);
 }
 
 TEST_F(KelvoSimulatorTest, StopEndsATransferInProgress) {

@@ -3,6 +3,8 @@
 #include "WapiClassification.h"
 #include "WapiTestSupport.h"
 
+#include <limits>
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -215,14 +217,31 @@ TEST_F(WapiExchange, ProxyVariablesOfTheEnvironmentAreIgnored) {
     EXPECT_EQ(run.Response().statusCode, 200);
 }
 
-// Bodies from 16 MiB on are received with their pages made resident ahead of the bytes; the
-// bytes must arrive as sent, whole or cut short.
-TEST(WapiLargeBody, ArrivesIntactWholeOrCutShort) {
+// A file's body goes to its sink as it arrives and arrives there as sent, whole or cut short;
+// without a sink a body over 16 MiB ends the exchange instead of growing the memory without bound.
+TEST(WapiLargeBody, GoesToTheSinkIntactOrIsRefusedInMemory) {
     QByteArray body(24 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < body.size(); ++i)
         body[i] = char(i * 7 + i / 4096);
     const QByteArray head =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nETag: \"v1\"\r\n\r\n";
+    struct TCollector final : TWapiBodySink {
+        bool Begin(int statusCode, const TWapiHeaderLookup& header) override {
+            ++begun;
+            status = statusCode;
+            etag = header(u"etag");
+            return true;
+        }
+        bool Write(QByteArrayView bytes) override {
+            collected.append(bytes);
+            return collected.size() <= refuseAfter;
+        }
+        int begun = 0;
+        int status = 0;
+        QString etag;
+        QByteArray collected;
+        qsizetype refuseAfter = std::numeric_limits<qsizetype>::max();
+    };
     struct Case {
         const char* name;
         qsizetype sent;
@@ -230,10 +249,36 @@ TEST(WapiLargeBody, ArrivesIntactWholeOrCutShort) {
     for (const Case& c : {Case{"whole", body.size()}, Case{"cut short", (17 << 20) + 123}}) {
         SCOPED_TRACE(c.name);
         TTestRawServer server(head + body.first(c.sent), TTestRawServer::reClose);
-        const TWapiRun run = RunTransfer(Request(u"GET"_s, server.Url(u"/"_s)));
+        TCollector sink;
+        TWapiTransferSettings settings;
+        settings.bodySink = &sink;
+        const TWapiRun run = RunTransfer(Request(u"GET"_s, server.Url(u"/"_s)), settings);
         const TWapiTransferResponse& response = run.Response();
         EXPECT_EQ(response.contentLength, body.size());
         EXPECT_EQ(response.bytesReceived, c.sent);
-        EXPECT_TRUE(response.content == body.first(c.sent));
+        EXPECT_TRUE(response.content.isEmpty());
+        EXPECT_EQ(sink.begun, 1);
+        EXPECT_EQ(sink.status, 200);
+        EXPECT_EQ(sink.etag, u"\"v1\""_s);
+        EXPECT_TRUE(sink.collected == body.first(c.sent));
+    }
+    {
+        SCOPED_TRACE("in memory");
+        TTestRawServer server(head + body, TTestRawServer::reClose);
+        const TWapiRun run = RunTransfer(Request(u"GET"_s, server.Url(u"/"_s)));
+        EXPECT_EQ(run.Failure().kind, fkGeneralError);
+        EXPECT_EQ(run.Failure().exceptionName, u"EWapiReplyTooLong"_s);
+        EXPECT_EQ(run.Failure().message, u"Reply longer than 16777216 bytes"_s);
+    }
+    {
+        SCOPED_TRACE("refused by the sink");
+        TTestRawServer server(head + body, TTestRawServer::reClose);
+        TCollector sink;
+        sink.refuseAfter = 1 << 20;
+        TWapiTransferSettings settings;
+        settings.bodySink = &sink;
+        const TWapiRun run = RunTransfer(Request(u"GET"_s, server.Url(u"/"_s)), settings);
+        EXPECT_EQ(run.Failure().exceptionName, u"EWapiBodySinkError"_s);
+        EXPECT_LT(sink.collected.size(), 2 << 20) << "the transfer stopped at the refusal";
     }
 }

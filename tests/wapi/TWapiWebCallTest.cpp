@@ -291,6 +291,23 @@ TEST_F(WapiWebCall, CertificateFailuresAreTlsErrorsLoggedAfterTheCertificates) {
         ASSERT_GE(certificateLine, 0) << lines.join(u'\n').toStdString();
         EXPECT_LT(certificateLine, errorLine);
         EXPECT_EQ(lines[errorLine], u"W TWapiWebCall: ERROR: EWapiSslError: "_s + outcome->ErrorMessage());
+        // The technical lines say why without the log: the error, and for a chain that leads to
+        // no trusted root, the verification's result with the issuer.
+        const QStringList details = outcome->TechDetails()->ToStringList();
+        ASSERT_FALSE(details.isEmpty());
+        EXPECT_EQ(details[0], u"EWapiSslError: "_s + outcome->ErrorMessage());
+        if (certificate == &pki.untrustedServer) {
+            const QString verification = details.value(1);
+            EXPECT_TRUE(verification.startsWith(u"SSL: Verification: "_s)) << verification.toStdString();
+            EXPECT_TRUE(verification.contains(u"issuer certificate"_s) ||
+                        verification.contains(u"self-signed"_s))
+                << verification.toStdString();
+            EXPECT_TRUE(verification.endsWith(u"Issuer=\"O = Tandrel Tests, CN = Untrusted Test CA\""_s))
+                << verification.toStdString();
+        } else {
+            EXPECT_TRUE(details[0].contains(u"127.0.0.1"_s))
+                << "the host name checked: " << details[0].toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TProxySystemRouting.h"
 #include "TWapiOutcome.h"
 #include "TWapiWebCall.h"
+#include "Wapi.h"
 
 #include <QList>
 #include <QMap>
@@ -475,4 +476,19 @@ TEST(WapiOutcome, ContractsDefaultsAndNullResults) {
                  EPureAssertionFailed);
     EXPECT_THROW((void)TWapiOutcome::CreateTimeoutError(request, nullptr)->Evaluate(nullptr),
                  EPureAssertionFailed);
+}
+
+TEST(WapiValues, EncodedUrlEscapesWhatAUrlMayNotHoldAndKeepsTheRest) {
+    const struct {
+        QString url;
+        QString encoded;
+    } cases[] = {
+        {u"https://h/files/L-1/my setup.exe"_s, u"https://h/files/L-1/my%20setup.exe"_s},
+        {u"https://h/a%20b/c?d=e&f=g#h"_s, u"https://h/a%20b/c?d=e&f=g#h"_s}, // already encoded: as it is
+        {u"https://h/Účet\t\"<>\\^`{|}\x7F"_s,
+         u"https://h/%C3%9A%C4%8Det%09%22%3C%3E%5C%5E%60%7B%7C%7D%7F"_s},
+        {u"https://[::1]:8443/x;y=z/~a-b_c.d!$'()*+,@:"_s, u"https://[::1]:8443/x;y=z/~a-b_c.d!$'()*+,@:"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WapiEncodedUrl(c.url), c.encoded) << c.url.toStdString();
 }

@@ -1,0 +1,5 @@
+#include "WizardTexts.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString CaptionNextDefault = u"&Další >"_s;
