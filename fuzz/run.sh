@@ -58,7 +58,9 @@ run_target() {
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    found=$(find "$findings" -type f -newermt "@$start" | wc -l)
+    # Slow units are not counted: on a shared machine they mostly measure the other processes.
+    found=$(find "$findings" -type f -newermt "@$start" \( -name 'crash-*' -o -name 'leak-*' \
+        -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     printf '%-18s %12s %8s %7s %7s %8s %9s\n' "$target" "${executions:-?}" "$((end - start))" \
         "${coverage:-?}" "${features:-?}" "$(find "$corpus" -type f | wc -l)" "$found" \
         >"$build/fuzz-logs/$target.summary"
