@@ -1,6 +1,7 @@
 #include "THtmlLabel.h"
 
 #include "DialogsEnvironment.h"
+#include "HtmlLabelTestSupport.h"
 #include "QtPrinters.h"
 
 #include <QSignalSpy>
@@ -15,19 +16,6 @@ namespace {
 
 const QString LongText =
     u"Instalační soubory nebylo možné uložit do vybrané složky, zkontrolujte oprávnění"_s;
-
-// A point of the label over the link to the target; the test fails when there is none.
-QPoint PointOfAnchor(const THtmlLabel& label, const QString& target) {
-    // From 1,1: QTest takes the null point for the widget's centre.
-    for (int y = 1; y < label.height(); y += 2) {
-        for (int x = 1; x < label.width(); x += 2) {
-            if (label.AnchorAt({x, y}) == target)
-                return {x, y};
-        }
-    }
-    ADD_FAILURE() << "no link to " << target.toStdString();
-    return {};
-}
 
 // Records the addresses handed to the desktop instead of opening them.
 class THtmlLabelTest : public testing::Test {

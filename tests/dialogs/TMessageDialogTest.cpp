@@ -2,6 +2,7 @@
 
 #include "DialogsEnvironment.h"
 #include "EPureException.h"
+#include "HtmlLabelTestSupport.h"
 #include "QtPrinters.h"
 #include "THtmlLabel.h"
 #include "TModalAnswer.h"
@@ -33,18 +34,6 @@ QPushButton* Button(QWidget& dialog, const char* name) {
 
 THtmlLabel* MessageLabel(QWidget& dialog) {
     return dialog.findChild<THtmlLabel*>(u"MessageLabel"_s);
-}
-
-QPoint PointOfAnchor(const THtmlLabel& label, const QString& target) {
-    // From 1,1: QTest takes the null point for the widget's centre.
-    for (int y = 1; y < label.height(); y += 2) {
-        for (int x = 1; x < label.width(); x += 2) {
-            if (label.AnchorAt({x, y}) == target)
-                return {x, y};
-        }
-    }
-    ADD_FAILURE() << "no link to " << target.toStdString();
-    return {};
 }
 
 int ExpectedWidthLimit() {
