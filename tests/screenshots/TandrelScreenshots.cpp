@@ -3,6 +3,7 @@
 // It runs on the offscreen platform, where windows have no frame, so a plain title bar with the
 // window's caption is drawn above each picture.
 
+#include "DownloadPagesShots.h"
 #include "TKapiFriendlyError.h"
 #include "TPureStringList.h"
 #include "Wizard.h"
@@ -105,5 +106,6 @@ int main(int argc, char* argv[]) {
                         {mbYes, mbNo});
                 }) &&
          ok;
+    ok = RenderDownloadPages(dir) && ok;
     return ok ? 0 : 1;
 }
