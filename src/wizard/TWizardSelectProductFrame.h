@@ -31,6 +31,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The registration number and the explanation keep their distance to the right edge.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] YKapiProduct FocusedProduct() const;
