@@ -20,6 +20,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// LoginPagesShots.cpp
+bool RenderLoginPages(const QDir& dir);
+
 namespace {
 
 constexpr int TitleBarHeight = 28;
@@ -106,6 +109,7 @@ int main(int argc, char* argv[]) {
                         {mbYes, mbNo});
                 }) &&
          ok;
+    ok = RenderLoginPages(dir) && ok;
     ok = RenderDownloadPages(dir) && ok;
     return ok ? 0 : 1;
 }
