@@ -6,7 +6,6 @@
 #include "PureAssert.h"
 #include "TTitledMessage.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -241,16 +240,6 @@ nlohmann::ordered_json ProductsJson(const YKapiCompany& company, const YKapiProd
     for (const YKapiProduct& product : *products)
         json["Products"].push_back(ProductJson(*product));
     return json;
-}
-
-QString DownloadAmountText(qint64 bytes) {
-    return QLocale().toString(double(bytes) / 1e6, 'f', 1);
-}
-
-QString DownloadProgressText(qint64 total, qint64 received) {
-    if (total == 0)
-        return FormatWithObjects(CliAmount, DownloadAmountText(received));
-    return FormatWithObjects(CliAmountOfTotal, DownloadAmountText(received), DownloadAmountText(total));
 }
 
 QByteArray JsonOutput(const nlohmann::ordered_json& json) {

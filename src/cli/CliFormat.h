@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadAmounts.h"
 #include "TKapiCompany.h"
 #include "TKapiFriendlyError.h"
 #include "TKapiProductList.h"
@@ -48,11 +49,6 @@ enum TCliExitCode : int {
 [[nodiscard]] nlohmann::ordered_json ProductsJson(const YKapiCompany& company,
                                                   const YKapiProductList& products);
 [[nodiscard]] nlohmann::ordered_json ProductJson(const TKapiProduct& product);
-
-// Millions of bytes with one decimal and the user's thousands grouping ("1 234,6" in Czech).
-[[nodiscard]] QString DownloadAmountText(qint64 bytes);
-// "%s MB" when the total is unknown (0), else "%s / %s MB".
-[[nodiscard]] QString DownloadProgressText(qint64 total, qint64 received);
 
 // JSON as UTF-8 text with a final line break.
 [[nodiscard]] QByteArray JsonOutput(const nlohmann::ordered_json& json);

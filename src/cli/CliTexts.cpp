@@ -97,8 +97,6 @@ const QString CliSigningIn = u"Ověřování přihlašovacích údajů..."_s;
 const QString CliPreparing = u"Příprava stahování..."_s;
 const QString CliDownloading = u"Stahování souborů..."_s;
 const QString CliSaving = u"Ukládání instalačních souborů..."_s;
-const QString CliAmount = u"%s MB"_s;
-const QString CliAmountOfTotal = u"%s / %s MB"_s;
 
 const QString CliInterrupted = u"Přerušeno."_s;
 const QString CliOutputNotWritten = u"výsledek se nepodařilo zapsat na standardní výstup (%s)."_s;

@@ -57,9 +57,6 @@ extern const QString CliSigningIn;
 extern const QString CliPreparing;
 extern const QString CliDownloading;
 extern const QString CliSaving;
-// "%s MB" and "%s / %s MB" with amounts in millions of bytes.
-extern const QString CliAmount;
-extern const QString CliAmountOfTotal;
 
 extern const QString CliInterrupted;
 // After "tandrel-cli: "; %s: the system's reason.

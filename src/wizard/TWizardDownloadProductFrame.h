@@ -32,6 +32,9 @@ public:
     // What the taskbar button shows while the page lives.
     [[nodiscard]] const YTaskbarProgress& TaskbarProgress() const noexcept { return fTaskbarProgress; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void PrepareDone(const YKapiFileLinkList& links, const YPureData& installTxiContent,
                      const QString& installStartFileName);

@@ -1,0 +1,62 @@
+#include "TWizardInstallOrSaveFrame.h"
+
+#include "THtmlLabel.h"
+#include "WizardTexts.h"
+
+#include <QRadioButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QRadioButton* BoldRadioButton(QWidget* page, const QString& name, const QString& caption,
+                              const QRect& geometry) {
+    auto* button = new QRadioButton(caption, page);
+    button->setObjectName(name);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setGeometry(geometry);
+    return button;
+}
+
+THtmlLabel* DescriptionLabel(QWidget* page, const QString& name, const QString& text,
+                             const QPoint& position) {
+    auto* label = new THtmlLabel(page);
+    label->setObjectName(name);
+    label->setGeometry(position.x(), position.y(), 377, 0);
+    label->SetAutoSize(THtmlAutoSize::asHeight);
+    label->SetHtml(text);
+    return label;
+}
+
+} // namespace
+
+TWizardInstallOrSaveFrame::TWizardInstallOrSaveFrame(TRunOrSaveDone done, QWidget* parent)
+    : TWizardFrame(InstallOrSaveTitle, InstallOrSaveSubTitle, fpPersistent, {}, {}, parent)
+    , fOnDone(std::move(done))
+    , fRunRadioButton(BoldRadioButton(this, u"RunRadioButton"_s, InstallOrSaveRunCaption, {96, 112, 393, 17}))
+    , fRunDescriptionLabel(
+          DescriptionLabel(this, u"RunDescriptionLabel"_s, InstallOrSaveRunDescription, {112, 130}))
+    , fSaveRadioButton(
+          BoldRadioButton(this, u"SaveRadioButton"_s, InstallOrSaveSaveCaption, {96, 192, 393, 18}))
+    , fSaveDescriptionLabel(
+          DescriptionLabel(this, u"SaveDescriptionLabel"_s, InstallOrSaveSaveDescription, {112, 210})) {
+    fRunRadioButton->setChecked(true);
+    connect(fRunRadioButton, &QRadioButton::toggled, this,
+            &TWizardInstallOrSaveFrame::UpdateNextButtonCaption);
+    connect(fRunDescriptionLabel, &THtmlLabel::Clicked, fRunRadioButton,
+            [this] { fRunRadioButton->setChecked(true); });
+    connect(fSaveDescriptionLabel, &THtmlLabel::Clicked, fSaveRadioButton,
+            [this] { fSaveRadioButton->setChecked(true); });
+    UpdateNextButtonCaption();
+}
+
+void TWizardInstallOrSaveFrame::UpdateNextButtonCaption() {
+    SetButtonNextCaption(fRunRadioButton->isChecked() ? InstallOrSaveNextInstall : CaptionNextDefault);
+}
+
+void TWizardInstallOrSaveFrame::ButtonNextClick() {
+    if (fOnDone)
+        fOnDone(fRunRadioButton->isChecked() ? wiInstall : wiSave);
+}

@@ -1,0 +1,58 @@
+#include "TWizardSaveFilesFrame.h"
+
+#include "KapiSaving.h"
+#include "PureAssert.h"
+#include "TSpinner.h"
+#include "WizardTexts.h"
+
+#include <QPointer>
+
+using namespace Qt::Literals::StringLiterals;
+
+TWizardSaveFilesFrame::TWizardSaveFilesFrame(YKapiFileList files, QString folderPath, TSaveFilesDone done,
+                                             TSaveFilesFailed failed, QWidget* parent)
+    : TWizardFrame(SaveFilesTitle, SaveFilesSubTitle, fpTransient, {}, {}, parent)
+    , fFiles(std::move(files))
+    , fTargetFolderPath(std::move(folderPath))
+    , fOnDone(std::move(done))
+    , fOnFailed(std::move(failed))
+    , fSpinnerImage(new TSpinner(this)) {
+    PURE_ASSERT(fFiles);
+    PURE_ASSERT(!fTargetFolderPath.isEmpty());
+    fSpinnerImage->setObjectName(u"SpinnerImage"_s);
+    fSpinnerImage->move(269, 164);
+    fSpinnerImage->Start();
+}
+
+// A page destroyed while its saving runs (the window closing) stops it as well; the saving then
+// takes back what it placed.
+TWizardSaveFilesFrame::~TWizardSaveFilesFrame() {
+    if (fCurrentTask)
+        fCurrentTask->Cancel();
+}
+
+void TWizardSaveFilesFrame::Presented() {
+    // The page may be gone when the saving reports: the callbacks hold it by a guarded pointer.
+    const QPointer<TWizardSaveFilesFrame> self(this);
+    fCurrentTask = SaveFilesToFolder(
+        fFiles, fTargetFolderPath,
+        [self] {
+            if (!self)
+                return;
+            self->fCurrentTask = nullptr;
+            if (self->fOnDone)
+                self->fOnDone();
+        },
+        [self](const YKapiFriendlyError& error) {
+            if (!self)
+                return;
+            self->fCurrentTask = nullptr;
+            if (self->fOnFailed)
+                self->fOnFailed(error);
+        });
+}
+
+void TWizardSaveFilesFrame::Canceled() {
+    if (fCurrentTask)
+        fCurrentTask->Cancel();
+}
