@@ -15,6 +15,9 @@ packages=(
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
     # The checks of scripts/test.sh and CTest: formatting and the Qt rules.
     clang-format python3
+    # The package and the checks of its files: CPack's dependency scan (dpkg-shlibdeps, file),
+    # the desktop entry, the AppStream metadata, the manual pages and lintian.
+    dpkg-dev file desktop-file-utils appstream man-db lintian
 )
 for arg in "$@"; do
     case "$arg" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the wizard's own pictures: the busy spinner (spinner.gif, 32x32, animated) and the
-logo of the maker Velmora (velmora-logo.png, 56x35, and velmora-logo.svg).
+logo of the maker Velmora (velmora-logo.png, 56x35, and velmora-logo.svg), and the program's
+square icon (tandrel-icon.svg, tandrel-icon-48.png, tandrel-icon-256.png).
 
 Standard library only, so that it runs anywhere: shapes are rasterised with 4x4 supersampling
 and written by small PNG and GIF encoders. Run it from this folder and commit the results.
@@ -68,18 +69,15 @@ CHEVRON = [(13, 7), (20.5, 7), (28, 22), (35.5, 7), (43, 7), (31.5, 29), (24.5, 
 SPARK = (45.5, 9.5, 3.2)
 
 
-def draw_logo_png(path):
-    layers = [
-        (coverage(LOGO_W, LOGO_H, in_rounded_rect(*BADGE)), BLUE),
-        (coverage(LOGO_W, LOGO_H, in_polygon(CHEVRON)), WHITE),
-        (coverage(LOGO_W, LOGO_H, in_circle(*SPARK)), ORANGE),
-    ]
+def write_png(path, width, height, layers):
+    """Writes shapes, each (inside(x, y), colour), painted over each other on a transparent ground."""
+    covers = [(coverage(width, height, inside), colour) for inside, colour in layers]
     raw = bytearray()
-    for y in range(LOGO_H):
+    for y in range(height):
         raw.append(0)  # filter: none
-        for x in range(LOGO_W):
+        for x in range(width):
             r = g = b = a = 0.0
-            for cover, colour in layers:
+            for cover, colour in covers:
                 c = cover[y][x]
                 if c == 0:
                     continue
@@ -98,11 +96,19 @@ def draw_logo_png(path):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", LOGO_W, LOGO_H, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def draw_logo_png(path):
+    write_png(path, LOGO_W, LOGO_H, [
+        (in_rounded_rect(*BADGE), BLUE),
+        (in_polygon(CHEVRON), WHITE),
+        (in_circle(*SPARK), ORANGE),
+    ])
 
 
 def draw_logo_svg(path):
@@ -118,6 +124,51 @@ def draw_logo_svg(path):
         "</svg>\n"
         % (LOGO_W, LOGO_H, LOGO_W, LOGO_H, left, top, right - left, bottom - top, radius, hexc(BLUE),
            points, hexc(WHITE), SPARK[0], SPARK[1], SPARK[2], hexc(ORANGE))
+    )
+    with open(path, "w") as f:
+        f.write(svg)
+
+
+# ---- Application icon ----
+# The logo's chevron and spark on a square badge, for the desktop's menus and taskbar.
+
+ICON_DESIGN = 256
+
+
+def icon_shapes(size):
+    """The icon's badge, chevron and spark at a square size."""
+    k = size / ICON_DESIGN
+    badge = (8 * k, 8 * k, 248 * k, 248 * k, 48 * k)
+    # The logo's chevron spans x 13..43 and y 7..29; here it is 150 wide, centred a little low.
+    scale = 150 / 30 * k
+    ox, oy = 128 * k - 28 * scale, 133 * k - 18 * scale
+    chevron = [(ox + x * scale, oy + y * scale) for x, y in CHEVRON]
+    spark = (ox + SPARK[0] * scale, oy + SPARK[1] * scale, SPARK[2] * scale)
+    return badge, chevron, spark
+
+
+def draw_icon_png(path, size):
+    badge, chevron, spark = icon_shapes(size)
+    write_png(path, size, size, [
+        (in_rounded_rect(*badge), BLUE),
+        (in_polygon(chevron), WHITE),
+        (in_circle(*spark), ORANGE),
+    ])
+
+
+def draw_icon_svg(path):
+    hexc = lambda c: "#%02X%02X%02X" % c
+    (left, top, right, bottom, radius), chevron, spark = icon_shapes(ICON_DESIGN)
+    points = " ".join("%g,%g" % p for p in chevron)
+    svg = (
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+        '  <title>Tandrel</title>\n'
+        '  <rect x="%g" y="%g" width="%g" height="%g" rx="%g" fill="%s"/>\n'
+        '  <polygon points="%s" fill="%s"/>\n'
+        '  <circle cx="%g" cy="%g" r="%g" fill="%s"/>\n'
+        "</svg>\n"
+        % (ICON_DESIGN, ICON_DESIGN, ICON_DESIGN, ICON_DESIGN, left, top, right - left, bottom - top, radius,
+           hexc(BLUE), points, hexc(WHITE), spark[0], spark[1], spark[2], hexc(ORANGE))
     )
     with open(path, "w") as f:
         f.write(svg)
@@ -245,3 +296,6 @@ if __name__ == "__main__":
     draw_logo_png("velmora-logo.png")
     draw_logo_svg("velmora-logo.svg")
     draw_spinner("spinner.gif")
+    draw_icon_svg("tandrel-icon.svg")
+    draw_icon_png("tandrel-icon-48.png", 48)
+    draw_icon_png("tandrel-icon-256.png", 256)
