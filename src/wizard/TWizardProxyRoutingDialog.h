@@ -1,8 +1,11 @@
 #pragma once
 
-#include "TProxyRouting.h"
-
+// clang-format off
+// Qt's header first: moc cannot read the standard <compare> that the project's headers bring
+// unless Qt's headers came before it.
 #include <QDialog>
+#include "TProxyRouting.h"
+// clang-format on
 
 class QGroupBox;
 class QPushButton;
@@ -19,8 +22,9 @@ class TWizardProxyRoutingDialog final : public QDialog {
 public:
     // The routing must not be null.
     explicit TWizardProxyRoutingDialog(const YProxyRouting& routing, QWidget* parent = nullptr);
+    ~TWizardProxyRoutingDialog() override;
 
-    [[nodiscard]] YProxyRouting ProxyRouting() const { return fProxyRouting; }
+    [[nodiscard]] YProxyRouting ProxyRouting() const;
 
     void done(int result) override;
 

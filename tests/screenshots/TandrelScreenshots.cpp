@@ -19,6 +19,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// LoginPagesShots.cpp
+bool RenderLoginPages(const QDir& dir);
+
 namespace {
 
 constexpr int TitleBarHeight = 28;
@@ -105,5 +108,6 @@ int main(int argc, char* argv[]) {
                         {mbYes, mbNo});
                 }) &&
          ok;
+    ok = RenderLoginPages(dir) && ok;
     return ok ? 0 : 1;
 }

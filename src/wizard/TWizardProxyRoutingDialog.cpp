@@ -1,0 +1,146 @@
+#include "TWizardProxyRoutingDialog.h"
+
+#include "DialogsEnvironment.h"
+#include "Proxy.h"
+#include "Pure.h"
+#include "PureAssert.h"
+#include "TLabeledEdit.h"
+#include "TProxyCustomRouting.h"
+#include "TProxyDirectRouting.h"
+#include "TProxySystemRouting.h"
+#include "Wizard.h"
+#include "WizardTexts.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routing, QWidget* parent)
+    : QDialog(parent ? parent : ApplicationMainWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                             Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                             Qt::WindowCloseButtonHint)
+    , fRoutingGroupBox(new QGroupBox(this))
+    , fSystemRoutingRadioButton(new QRadioButton(fRoutingGroupBox))
+    , fDirectRoutingRadioButton(new QRadioButton(fRoutingGroupBox))
+    , fCustomRoutingRadioButton(new QRadioButton(fRoutingGroupBox))
+    , fHostEdit(new TLabeledEdit(fRoutingGroupBox))
+    , fPortEdit(new TLabeledEdit(fRoutingGroupBox))
+    , fOkButton(new QPushButton(this))
+    , fCancelButton(new QPushButton(this)) {
+    PURE_ASSERT(routing);
+    // The routings are immutable values: the dialog's copy is its own to replace.
+    fProxyRouting = CopyOf(routing);
+
+    setObjectName(u"ProxyRoutingDialog"_s);
+    setWindowTitle(ProxyRoutingCaption);
+    setModal(true);
+    QFont dialogFont(u"Tahoma"_s);
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(385, 201);
+
+    fRoutingGroupBox->setObjectName(u"RoutingGroupBox"_s);
+    fRoutingGroupBox->setTitle(RoutingGroupCaption);
+    fRoutingGroupBox->setGeometry(16, 12, 353, 133);
+
+    fSystemRoutingRadioButton->setObjectName(u"SystemRoutingRadioButton"_s);
+    fSystemRoutingRadioButton->setText(SystemRoutingCaption);
+    fSystemRoutingRadioButton->setGeometry(24, 23, 313, 17);
+    fDirectRoutingRadioButton->setObjectName(u"DirectRoutingRadioButton"_s);
+    fDirectRoutingRadioButton->setText(DirectRoutingCaption);
+    fDirectRoutingRadioButton->setGeometry(24, 48, 313, 17);
+    fCustomRoutingRadioButton->setObjectName(u"CustomRoutingRadioButton"_s);
+    fCustomRoutingRadioButton->setText(CustomRoutingCaption);
+    fCustomRoutingRadioButton->setGeometry(24, 72, 313, 17);
+    for (QRadioButton* button :
+         {fSystemRoutingRadioButton, fDirectRoutingRadioButton, fCustomRoutingRadioButton})
+        connect(button, &QRadioButton::toggled, this, &TWizardProxyRoutingDialog::UpdateControls);
+
+    fHostEdit->setObjectName(u"HostEdit"_s);
+    fHostEdit->SetCaption(HostCaption);
+    fHostEdit->SetCaptionBold(false);
+    fHostEdit->setGeometry(83, 94, 168, 21);
+    fPortEdit->setObjectName(u"PortEdit"_s);
+    fPortEdit->SetCaption(PortCaption);
+    fPortEdit->SetCaptionBold(false);
+    fPortEdit->setGeometry(296, 94, 38, 21);
+
+    fOkButton->setObjectName(u"OkButton"_s);
+    fOkButton->setText(OkCaption);
+    fOkButton->setGeometry(206, 160, 75, 25);
+    fOkButton->setDefault(true);
+    connect(fOkButton, &QPushButton::clicked, this, &QDialog::accept);
+    fCancelButton->setObjectName(u"CancelButton"_s);
+    fCancelButton->setText(CancelCaption);
+    fCancelButton->setGeometry(294, 160, 75, 25);
+    connect(fCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (dynamic_cast<const TProxySystemRouting*>(routing.get()))
+        fSystemRoutingRadioButton->setChecked(true);
+    else if (dynamic_cast<const TProxyDirectRouting*>(routing.get()))
+        fDirectRoutingRadioButton->setChecked(true);
+    else if (const auto* custom = dynamic_cast<const TProxyCustomRouting*>(routing.get())) {
+        fCustomRoutingRadioButton->setChecked(true);
+        fHostEdit->setText(custom->Host());
+        fPortEdit->setText(QString::number(custom->Port()));
+    } else
+        PURE_ASSERT(!"a routing of a known kind");
+    UpdateControls();
+}
+
+TWizardProxyRoutingDialog::~TWizardProxyRoutingDialog() = default;
+
+YProxyRouting TWizardProxyRoutingDialog::ProxyRouting() const {
+    return fProxyRouting;
+}
+
+void TWizardProxyRoutingDialog::done(int result) {
+    // Cancel, Esc and the close box leave without a check; OK stays open on wrong input.
+    if (result == QDialog::Accepted && !FormCloseQuery())
+        return;
+    QDialog::done(result);
+}
+
+void TWizardProxyRoutingDialog::UpdateControls() {
+    const bool custom = fCustomRoutingRadioButton->isChecked();
+    fHostEdit->setEnabled(custom);
+    fPortEdit->setEnabled(custom);
+}
+
+bool TWizardProxyRoutingDialog::FormCloseQuery() {
+    if (fSystemRoutingRadioButton->isChecked()) {
+        fProxyRouting = PureNew<TProxySystemRouting>();
+        return true;
+    }
+    if (fDirectRoutingRadioButton->isChecked()) {
+        fProxyRouting = PureNew<TProxyDirectRouting>();
+        return true;
+    }
+    PURE_ASSERT(fCustomRoutingRadioButton->isChecked());
+
+    const QString host = Trimmed(fHostEdit->text());
+    if (host.isEmpty()) {
+        ShowEditWarning(fHostEdit, ProxyHostMissing);
+        return false;
+    }
+    if (!IsValidProxyHost(host)) {
+        ShowEditWarning(fHostEdit, ProxyHostInvalid);
+        return false;
+    }
+    const QString portText = Trimmed(fPortEdit->text());
+    if (portText.isEmpty()) {
+        ShowEditWarning(fPortEdit, ProxyPortMissing);
+        return false;
+    }
+    bool isNumber = false;
+    const int port = portText.toInt(&isNumber, 10);
+    if (!isNumber || !IsValidProxyPort(port)) {
+        ShowEditWarning(fPortEdit, ProxyPortInvalid);
+        return false;
+    }
+    fProxyRouting = PureNew<TProxyCustomRouting>(host, port);
+    return true;
+}

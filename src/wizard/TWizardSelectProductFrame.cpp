@@ -1,0 +1,239 @@
+#include "TWizardSelectProductFrame.h"
+
+#include "KapiProductOrder.h"
+#include "Pure.h"
+#include "PureAssert.h"
+#include "THtmlPainter.h"
+#include "Wizard.h"
+#include "WizardTexts.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor kDetailGrey(0x80, 0x80, 0x80);
+const QColor kSelectionColor(0xCB, 0xDE, 0xFE);
+const QColor kGridLineColor(0xC0, 0xC0, 0xC0);
+constexpr int kTextMargin = 11;
+constexpr int kRowsPerWheelNotch = 3;
+constexpr int kWheelNotch = 120;
+
+// The role under which each row keeps its product.
+constexpr int kProductRole = Qt::UserRole;
+
+// "5.01.007": major, minor with two digits, release with three; the build is not shown.
+QString VersionText(const YPureVersion& version) {
+    return version->ToStringWithFormat(u"%d.%.2d.%.3d");
+}
+
+// Two lines per product: name and version above, subscription and release date below. A product
+// whose subscription has ended is drawn in the grey of disabled text throughout.
+class TProductRowDelegate final : public QStyledItemDelegate {
+public:
+    TProductRowDelegate(QFont nameFont, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , fNameFont(std::move(nameFont)) {}
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), TWizardSelectProductFrame::RowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* product = static_cast<const TKapiProduct*>(index.data(kProductRole).value<void*>());
+        if (!product)
+            return;
+        painter->save();
+        const QRect row = option.rect;
+        // The same colour with and without the focus; no focus rectangle.
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(row, kSelectionColor);
+        painter->setPen(kGridLineColor);
+        painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
+
+        const bool valid = product->SubscriptionValid();
+        const QColor grayText = option.palette.color(QPalette::Disabled, QPalette::WindowText);
+        const QColor detailColor = valid ? kDetailGrey : grayText;
+        const int left = row.left();
+        const int top = row.top();
+        const int right = row.left() + row.width();
+        const int bottom = row.top() + row.height();
+
+        // Version, top right; its left edge bounds the name.
+        painter->setFont(option.font);
+        const QFontMetrics metrics(option.font);
+        const QString version = VersionText(product->Version());
+        const int versionLeft = right - metrics.horizontalAdvance(version) - kTextMargin;
+        painter->setPen(detailColor);
+        DrawText(*painter, metrics, versionLeft, top + kTextMargin, version);
+
+        // Name, top left, as literal text through the HTML painter.
+        painter->setFont(fNameFont);
+        painter->setPen(valid ? option.palette.color(QPalette::Active, QPalette::WindowText) : grayText);
+        const YHtmlPainter htmlPainter = PureNew<THtmlPainter>();
+        htmlPainter->SetWordWrap(false);
+        htmlPainter->SetLineSpacing(0);
+        htmlPainter->Paint(
+            TextToHtml(product->Name()),
+            QRect(QPoint(left + 10, top + kTextMargin), QPoint(versionLeft - 10 - 1, bottom - 1)), *painter);
+
+        // Subscription, bottom left; release date, bottom right.
+        painter->setFont(option.font);
+        painter->setPen(detailColor);
+        const QString subscription =
+            FormatWithObjects(valid ? SubscriptionValidFormat : SubscriptionEndedFormat,
+                              KapiDateText(product->SubscriptionEndDate()), product->LicenseNumber());
+        const int lowerTop = bottom - metrics.height() - kTextMargin;
+        DrawText(*painter, metrics, left + kTextMargin, lowerTop, subscription);
+        if (product->ReleaseDate().HasValue()) {
+            const QString releaseDate = KapiDateText(product->ReleaseDate().Value());
+            DrawText(*painter, metrics, right - metrics.horizontalAdvance(releaseDate) - kTextMargin,
+                     lowerTop, releaseDate);
+        }
+        painter->restore();
+    }
+
+private:
+    // The text's top left corner at (x, y).
+    static void DrawText(QPainter& painter, const QFontMetrics& metrics, int x, int y, const QString& text) {
+        painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    }
+
+    QFont fNameFont;
+};
+
+} // namespace
+
+TWizardSelectProductFrame::TWizardSelectProductFrame(YKapiCompany company, YKapiProductList products,
+                                                     TProductSelectionDone done, QWidget* parent)
+    : TWizardFrame(SelectProductTitle, SelectProductSubTitle, fpPersistent, {}, {}, parent)
+    , fOnDone(std::move(done))
+    , fSegoeUISemiboldInstalled(QFontDatabase::families().contains(u"Segoe UI Semibold"_s))
+    , fCompanyNameLabel(new QLabel(this))
+    , fCompanyIcLabel(new QLabel(this))
+    , fProductsView(new QListWidget(this))
+    , fEmptyInfo(new QLabel(this)) {
+    setObjectName(u"SelectProductFrame"_s);
+    PURE_ASSERT(company);
+    PURE_ASSERT(products);
+    // The server's list may be frozen: the page keeps its own list in the offered order.
+    fProducts = ProductsInOfferOrder(products);
+
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    fCompanyNameLabel->setObjectName(u"CompanyNameLabel"_s);
+    fCompanyNameLabel->setTextFormat(Qt::PlainText);
+    fCompanyNameLabel->setFont(boldFont);
+    fCompanyNameLabel->move(18, 8);
+    // A long name is shortened with "…" before it reaches the registration number.
+    const int nameRoom = 398 - 8 - 18;
+    const QString elidedName =
+        fCompanyNameLabel->fontMetrics().elidedText(company->Name(), Qt::ElideRight, nameRoom);
+    fCompanyNameLabel->setText(elidedName);
+    if (elidedName != company->Name())
+        fCompanyNameLabel->setToolTip(company->Name());
+    fCompanyNameLabel->resize(fCompanyNameLabel->sizeHint());
+
+    fCompanyIcLabel->setObjectName(u"CompanyIcLabel"_s);
+    fCompanyIcLabel->setTextFormat(Qt::PlainText);
+    fCompanyIcLabel->setGeometry(398, 8, 153, 15);
+    fCompanyIcLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    fCompanyIcLabel->setText(FormatWithObjects(CompanyIcFormat, company->IC()));
+
+    fProductsView->setObjectName(u"ProductsView"_s);
+    fProductsView->setGeometry(16, 32, 537, 313);
+    fProductsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    fProductsView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fProductsView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    fProductsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fProductsView->setUniformItemSizes(true);
+    fProductsView->setItemDelegate(new TProductRowDelegate(ProductNameFont(), fProductsView));
+    fProductsView->viewport()->installEventFilter(this);
+    for (int i = 0; i < fProducts->Count(); ++i) {
+        auto* item = new QListWidgetItem(fProductsView);
+        item->setData(kProductRole, QVariant::fromValue(static_cast<void*>(fProducts->Item(i).get())));
+        item->setData(Qt::AccessibleTextRole, fProducts->Item(i)->Name());
+    }
+    // No row is current until the user picks one (the view would make the first one current
+    // when it gets the focus).
+    fProductsView->setCurrentIndex({});
+
+    fEmptyInfo->setObjectName(u"EmptyInfo"_s);
+    fEmptyInfo->setGeometry(32, 176, 505, 41);
+    fEmptyInfo->setAlignment(Qt::AlignCenter);
+    fEmptyInfo->setWordWrap(true);
+    fEmptyInfo->setTextFormat(Qt::PlainText);
+    fEmptyInfo->setAutoFillBackground(true);
+    fEmptyInfo->setBackgroundRole(QPalette::Window);
+    QFont infoFont = font();
+    infoFont.setFamily(u"Segoe UI"_s);
+    fEmptyInfo->setFont(infoFont);
+    QPalette infoPalette = fEmptyInfo->palette();
+    infoPalette.setColor(QPalette::WindowText, Qt::gray);
+    fEmptyInfo->setPalette(infoPalette);
+    if (fProducts->Count() > 0) {
+        fEmptyInfo->lower();
+        fEmptyInfo->hide();
+    } else {
+        fEmptyInfo->setText(FormatWithObjects(NoProductsFormat, company->Name()));
+        fEmptyInfo->raise();
+        SetButtonNextEnabled(false);
+    }
+}
+
+QFont TWizardSelectProductFrame::ProductNameFont() const {
+    QFont nameFont = font();
+    if (fSegoeUISemiboldInstalled)
+        nameFont.setFamily(u"Segoe UI Semibold"_s);
+    else
+        nameFont.setBold(true);
+    return nameFont;
+}
+
+void TWizardSelectProductFrame::Presented() {
+    FocusIfPossible(fProductsView);
+}
+
+YKapiProduct TWizardSelectProductFrame::FocusedProduct() const {
+    const QModelIndex current = fProductsView->currentIndex();
+    if (!current.isValid() || !fProductsView->selectionModel()->isSelected(current))
+        return nullptr;
+    return fProducts->Item(current.row());
+}
+
+void TWizardSelectProductFrame::ButtonNextClick() {
+    const YKapiProduct product = FocusedProduct();
+    if (!product) {
+        ShowTitledInformation(NoProductSelected);
+        return;
+    }
+    if (!product->SubscriptionValid()) {
+        // The bar separates title and text: one inside the name is written as an entity.
+        const QString name = HighlightedHtml(product->Name()).replace(u'|', u"&#124;"_s);
+        ShowTitledInformation(
+            FormatWithObjects(SubscriptionEndedMessage, name, KapiDateText(product->SubscriptionEndDate())));
+        return;
+    }
+    if (fOnDone)
+        fOnDone(product);
+}
+
+bool TWizardSelectProductFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fProductsView->viewport() && event->type() == QEvent::Wheel) {
+        // A third of a row per notch; deltas below a whole notch scroll nothing.
+        const int notches = static_cast<QWheelEvent*>(event)->angleDelta().y() / kWheelNotch;
+        QScrollBar* scrollBar = fProductsView->verticalScrollBar();
+        scrollBar->setValue(scrollBar->value() - notches * (RowHeight / kRowsPerWheelNotch));
+        event->accept();
+        return true;
+    }
+    return TWizardFrame::eventFilter(watched, event);
+}
