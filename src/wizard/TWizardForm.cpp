@@ -10,6 +10,8 @@
 #include "WizardPictures.h"
 #include "WizardTexts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -147,7 +149,9 @@ void TWizardForm::UpdateFrameControls() {
     // The titles fit between their start and the logo; the link label is as wide as its text.
     fMainTitle->resize(fLogo->x() - 8 - fMainTitle->x(), fMainTitle->sizeHint().height());
     fSubTitle->resize(fLogo->x() - 8 - fSubTitle->x(), fSubTitle->sizeHint().height());
-    fLinkLabel->adjustSize();
+    // The link never runs under the buttons.
+    fLinkLabel->resize(std::min(fLinkLabel->sizeHint().width(), fBackButton->x() - 8 - fLinkLabel->x()),
+                       fLinkLabel->sizeHint().height());
     fLinkLabel->setVisible(!fLinkLabel->text().isEmpty());
 }
 
@@ -268,7 +272,9 @@ void TWizardForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TWizardForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyRelease) {
+        fKeyHandled = nullptr;
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* receiver = static_cast<QWidget*>(watched);
         if (receiver->window() == this)
             return KeyPressed(receiver, static_cast<const QKeyEvent&>(*event));
@@ -287,11 +293,12 @@ bool TWizardForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TWizardForm::KeyPressed(QWidget* receiver, const QKeyEvent& key) {
-    // A key that its control leaves goes on to the control's parents: it counts once, where it
-    // arrived first.
-    QWidget* focused = QApplication::focusWidget();
-    if (receiver != (focused && focused->window() == this ? focused : this))
+    // A key that its control leaves goes on to the control's parents as the same event: it
+    // counts once, where it arrived first. The next press of a key comes after its release.
+    if (&key == fKeyHandled && key.key() == fKeyHandledCode)
         return false;
+    fKeyHandled = &key;
+    fKeyHandledCode = key.key();
     switch (key.key()) {
     case Qt::Key_D:
     case Qt::Key_L:

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -92,6 +93,9 @@ private:
     bool fShownBefore = false;
     bool fGraceOver = false;
     bool fClosedDuringWork = false;
+    // The key press last seen, while it goes on to the parents of its control.
+    const QKeyEvent* fKeyHandled = nullptr;
+    int fKeyHandledCode = 0;
 
     QWidget* fTopPanel;
     QLabel* fMainTitle;

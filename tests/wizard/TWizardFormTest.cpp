@@ -3,6 +3,7 @@
 #include "DialogsEnvironment.h"
 #include "EPureException.h"
 #include "QtPrinters.h"
+#include "TLayoutCheck.h"
 #include "TWizardFormTestPages.h"
 #include "WaitUntil.h"
 
@@ -104,6 +105,9 @@ TEST_F(WizardForm, IsAFixedWindowWithTheControlsAtTheirPlaces) {
     EXPECT_EQ(Control("Logo")->toolTip(), u"Otevřít web Velmora"_s);
     EXPECT_EQ(Control("Logo")->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(Presented()->geometry(), QRect(0, 0, 570, 360)) << "the page fills the frames panel";
+    // Header and footer as the user sees them, with a long title and a link.
+    fForm->NavigateTo(new TRecordingFrame(u"Přihlašovací údaje pro stahování"_s, fpPersistent));
+    ExpectSoundLayout(*fForm);
 }
 
 TEST_F(WizardForm, TheFirstPageIsPresentedWithItsTitlesAndButtons) {
