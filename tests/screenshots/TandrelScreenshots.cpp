@@ -5,6 +5,7 @@
 
 #include "TKapiFriendlyError.h"
 #include "TPureStringList.h"
+#include "WindowShots.h"
 #include "Wizard.h"
 
 #include <cstdio>
@@ -109,5 +110,6 @@ int main(int argc, char* argv[]) {
                 }) &&
          ok;
     ok = RenderLoginPages(dir) && ok;
+    ok = RenderWindowShots(dir) && ok;
     return ok ? 0 : 1;
 }
