@@ -8,8 +8,8 @@
 #include "WizardTexts.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -37,7 +37,10 @@ TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routin
     setObjectName(u"ProxyRoutingDialog"_s);
     setWindowTitle(ProxyRoutingCaption);
     setModal(true);
-    QFont dialogFont(u"Tahoma"_s);
+    // Where Tahoma is missing, the condensed DejaVu keeps its narrow measure, so that the
+    // captions fit the dialog's fixed size as they do with Tahoma.
+    QFont dialogFont;
+    dialogFont.setFamilies({u"Tahoma"_s, u"DejaVu Sans Condensed"_s});
     dialogFont.setPixelSize(11);
     setFont(dialogFont);
     setFixedSize(385, 201);

@@ -1,11 +1,12 @@
 #pragma once
 
-// clang-format off
-// Qt's header first: moc cannot read the standard <compare> that the project's headers bring
-// unless Qt's headers came before it.
-#include <QDialog>
+// moc cannot read the program's own headers, and this class needs none of them for its
+// meta-object.
+#ifndef Q_MOC_RUN
 #include "TProxyRouting.h"
-// clang-format on
+#endif
+
+#include <QDialog>
 
 class QGroupBox;
 class QPushButton;

@@ -226,6 +226,13 @@ void TWizardSelectProductFrame::ButtonNextClick() {
         fOnDone(product);
 }
 
+void TWizardSelectProductFrame::resizeEvent(QResizeEvent* event) {
+    TWizardFrame::resizeEvent(event);
+    const int widthChange = width() - DesignWidth;
+    fCompanyIcLabel->move(398 + widthChange, fCompanyIcLabel->y());
+    fEmptyInfo->resize(505 + widthChange, fEmptyInfo->height());
+}
+
 bool TWizardSelectProductFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fProductsView->viewport() && event->type() == QEvent::Wheel) {
         // A third of a row per notch; deltas below a whole notch scroll nothing.

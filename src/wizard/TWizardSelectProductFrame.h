@@ -1,7 +1,12 @@
 #pragma once
 
 #include "TWizardFrame.h"
+
+// moc cannot read the program's own headers, and this class needs none of them for its
+// meta-object.
+#ifndef Q_MOC_RUN
 #include "WizardPageCallbacks.h"
+#endif
 
 class QLabel;
 class QListWidget;
@@ -31,6 +36,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The registration number and the explanation keep their distance to the right edge.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] YKapiProduct FocusedProduct() const;

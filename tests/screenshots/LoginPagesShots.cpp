@@ -4,7 +4,6 @@
 #include "TKapiCompany.h"
 #include "TKapiProductList.h"
 #include "TKelvoScenario.h"
-#include "TLabeledEdit.h"
 #include "TProxyCustomRouting.h"
 #include "TWizardFetchProductsFrame.h"
 #include "TWizardKapiLoginFrame.h"

@@ -279,6 +279,11 @@ TEST(SelectProductFrameTest, ACompanyWithoutProductsIsExplainedAndNextIsDisabled
     EXPECT_EQ(info->geometry(), QRect(32, 176, 505, 41));
     EXPECT_EQ(products.page.childAt(info->geometry().center()), info) << "in front of the list";
     EXPECT_FALSE(products.page.ButtonNextEnabled());
+
+    // Stretched wider, the registration number and the explanation follow the right edge.
+    products.page.resize(640, 360);
+    EXPECT_EQ(products.page.findChild<QLabel*>(u"CompanyIcLabel"_s)->geometry(), QRect(468, 8, 153, 15));
+    EXPECT_EQ(info->geometry(), QRect(32, 176, 575, 41));
 }
 
 TEST(SelectProductFrameTest, RowsAreDrawnInTwoLinesWithTheNameAsLiteralText) {
