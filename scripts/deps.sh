@@ -10,6 +10,8 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
     tinyproxy
+    # The desktop's proxy settings are read with gsettings (and its tests write them with it).
+    libglib2.0-bin gsettings-desktop-schemas
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are
     # measured with, the shell's opener (a run-time dependency) and a session bus for the tests.
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
@@ -23,7 +25,7 @@ packages=(
 )
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(libbenchmark-dev time) ;;
+        --bench) packages+=(libbenchmark-dev time xvfb xauth) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

@@ -5,6 +5,11 @@
 #include "TPureLog.h"
 #include "TPureStringList.h"
 
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -137,13 +142,32 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::ReadDefinitions() {
         Environment("all_proxy", "ALL_PROXY"), Environment("no_proxy", "NO_PROXY"));
     if (!definitions.proxies.isEmpty())
         return definitions;
+    return GnomeDefinitions(definitions);
+}
+
+TProxySystemRouting::TDefinitions TProxySystemRouting::GnomeDefinitions(const TDefinitions& none) {
+    // Each reading starts gsettings up to six times, about 50 ms apiece. The web calls of one
+    // sign-in or download follow each other within seconds, so they share one reading; a change
+    // of the desktop's settings counts from the next reading.
+    static std::mutex lock;
+    static std::optional<TDefinitions> cached;
+    static QDeadlineTimer expiry;
+    const std::scoped_lock guard(lock);
+    if (cached && !expiry.hasExpired())
+        return *cached;
+    cached = ReadGnomeDefinitions(none);
+    expiry = QDeadlineTimer(GnomeSettingsLifetime);
+    return *cached;
+}
+
+TProxySystemRouting::TDefinitions TProxySystemRouting::ReadGnomeDefinitions(const TDefinitions& none) {
     const QString gsettings = QStandardPaths::findExecutable(u"gsettings"_s);
     if (gsettings.isEmpty())
-        return definitions;
+        return none;
     const QString schema = u"org.gnome.system.proxy"_s;
     const QString mode = Gsettings(gsettings, schema, u"mode"_s);
     if (Unquoted(mode) != u"manual")
-        return definitions;
+        return none;
     return DefinitionsFromGnome(mode, Gsettings(gsettings, schema + u".https", u"host"_s),
                                 Gsettings(gsettings, schema + u".https", u"port"_s),
                                 Gsettings(gsettings, schema + u".http", u"host"_s),

@@ -1,6 +1,7 @@
 #include "TWizardSelectFolderFrame.h"
 
 #include "Pure.h"
+#include "PureAssert.h"
 #include "THtmlLabel.h"
 #include "TWizardFolderDialog.h"
 #include "Wizard.h"
@@ -59,13 +60,18 @@ THtmlLabel* FolderNameLabel(QWidget* page) {
     return label;
 }
 
+QString DesktopFolderNameFor(const YKapiProduct& product) {
+    PURE_ASSERT(product);
+    return UniqueFolderName(DesktopFolderPath(), product->FolderName());
+}
+
 } // namespace
 
 TWizardSelectFolderFrame::TWizardSelectFolderFrame(YKapiProduct product, TWizardSelectFolderDone done,
                                                    QWidget* parent)
     : TWizardFrame(SelectFolderTitle, SelectFolderSubTitle, fpPersistent, {}, SelectFolderNextCaption, parent)
     , fOnDone(std::move(done))
-    , fDesktopFolderName(UniqueFolderName(DesktopFolderPath(), product->FolderName()))
+    , fDesktopFolderName(DesktopFolderNameFor(product))
     , fDesktopFolderRadioButton(
           BoldRadioButton(this, u"DesktopFolderRadioButton"_s, SelectFolderDesktopCaption, {72, 96, 329, 17}))
     , fDesktopFolderDescriptionLabel(

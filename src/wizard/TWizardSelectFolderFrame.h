@@ -21,7 +21,8 @@ class TWizardSelectFolderFrame final : public TWizardFrame {
     Q_OBJECT
 
 public:
-    // The desktop folder's name is fixed here (UniqueFolderName on the desktop).
+    // The product is required; the desktop folder's name is fixed here (UniqueFolderName on the
+    // desktop).
     TWizardSelectFolderFrame(YKapiProduct product, TWizardSelectFolderDone done, QWidget* parent = nullptr);
 
     void ButtonNextClick() override;

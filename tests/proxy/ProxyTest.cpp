@@ -9,7 +9,11 @@
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 
+#include <thread>
+
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +138,47 @@ TEST(TProxySystemRouting, TurnsGnomeSettingsIntoDefinitions) {
               QString());
     EXPECT_EQ(TProxySystemRouting::DefinitionsFromGnome(u"'manual'"_s, u"''"_s, u"0"_s, {}, {}, {}).proxies,
               QString());
+}
+
+// The desktop's proxy settings in a keyfile of a temporary configuration folder, written and
+// read by the real gsettings.
+TEST(TProxySystemRouting, OneReadingOfTheDesktopSettingsServesTheCallsThatFollowIt) {
+    const QString gsettings = QStandardPaths::findExecutable(u"gsettings"_s);
+    ASSERT_FALSE(gsettings.isEmpty()) << "gsettings (libglib2.0-bin) is not installed";
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    ProxyEnvironment none{};
+    auto set = [&](const QString& schema, const QString& key, const QString& value) {
+        QProcess process;
+        process.start(gsettings, {u"set"_s, schema, key, value});
+        ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
+            << process.readAllStandardError().toStdString();
+    };
+    set(u"org.gnome.system.proxy"_s, u"mode"_s, u"manual"_s);
+    set(u"org.gnome.system.proxy.https"_s, u"host"_s, u"first.proxy"_s);
+    set(u"org.gnome.system.proxy.https"_s, u"port"_s, u"3128"_s);
+    // Whatever an earlier test of this process read has expired by now.
+    std::this_thread::sleep_for(TProxySystemRouting::GnomeSettingsLifetime);
+    EXPECT_EQ(TProxySystemRouting::ReadDefinitions().proxies, u"https=first.proxy:3128"_s);
+
+    set(u"org.gnome.system.proxy.https"_s, u"host"_s, u"second.proxy"_s);
+    EXPECT_EQ(TProxySystemRouting::ReadDefinitions().proxies, u"https=first.proxy:3128"_s);
+    std::this_thread::sleep_for(TProxySystemRouting::GnomeSettingsLifetime);
+    EXPECT_EQ(TProxySystemRouting::ReadDefinitions().proxies, u"https=second.proxy:3128"_s);
+
+    // The environment is read on every question, past the shared reading.
+    {
+        ProxyEnvironment environment{{"https_proxy", "http://from.environment:8080"}};
+        EXPECT_EQ(TProxySystemRouting::ReadDefinitions().proxies, u"https=from.environment:8080"_s);
+    }
+    qunsetenv("GSETTINGS_BACKEND");
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(TProxySystemRouting, LogsEachStepWithoutLogins) {

@@ -3,6 +3,7 @@
 // It runs on the offscreen platform, where windows have no frame, so a plain title bar with the
 // window's caption is drawn above each picture.
 
+#include "DownloadPagesShots.h"
 #include "TKapiFriendlyError.h"
 #include "TPureStringList.h"
 #include "WindowShots.h"
@@ -111,5 +112,6 @@ int main(int argc, char* argv[]) {
          ok;
     ok = RenderLoginPages(dir) && ok;
     ok = RenderWindowShots(dir) && ok;
+    ok = RenderDownloadPages(dir) && ok;
     return ok ? 0 : 1;
 }

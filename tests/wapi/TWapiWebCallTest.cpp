@@ -219,11 +219,12 @@ TEST_F(WapiWebCall, TheResponseKeepsTheFirstValueOfEachHeaderAndTheReasonPhrase)
 
 TEST_F(WapiWebCall, FailuresEndInTheirOutcomeAfterTheErrorLine) {
     const TWapiTimeouts original = TWapiWebCall::Timeouts();
+    // Only the stalled server needs short timeouts; on a loaded machine (or under the sanitizers)
+    // eleven TLS handshakes may take longer than they allow.
     TWapiTimeouts shortened;
     shortened.connect = 500ms;
     shortened.lowSpeedTime = 1s;
     shortened.lowSpeedLimit = 100;
-    TWapiWebCall::SetTimeouts(shortened);
     TTestRawServer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123", TTestRawServer::reStall);
     struct Case {
         const char* name;
@@ -247,6 +248,7 @@ TEST_F(WapiWebCall, FailuresEndInTheirOutcomeAfterTheErrorLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TWapiWebCall::SetTimeouts(c.type == otTimeoutError ? shortened : original);
         const YWapiOutcome outcome = Execute(Get(c.url));
         EXPECT_EQ(outcome->Type(), c.type);
         EXPECT_FALSE(outcome->Response());

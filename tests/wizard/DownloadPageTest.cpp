@@ -296,7 +296,7 @@ TEST_F(DownloadPage, MirrorsItsProgressOnTheTaskbarButton) {
 
     // A slower preparation, so that the taskbar is seen while the server prepares.
     ordered_json scenario = ordered_json::parse(kScenario);
-    scenario["faults"]["PrepareProductDownload"] = {{"delayMs", 300}};
+    scenario["faults"]["PrepareProductDownload"] = {{"delayMs", 800}};
     fSimulator->SetScenario(TKelvoScenario::FromJson(scenario));
     TReceived received;
     auto page = Page(u"DL-1"_s, received);
