@@ -15,6 +15,8 @@ packages=(
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are
     # measured with, the shell's opener (a run-time dependency) and a session bus for the tests.
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
+    # The real wizard driven like a user: a virtual X display and its keyboard.
+    xvfb xauth xdotool
     # The checks of scripts/test.sh and CTest: formatting and the Qt rules.
     clang-format python3
     # The package and the checks of its files: CPack's dependency scan (dpkg-shlibdeps, file),
@@ -23,7 +25,7 @@ packages=(
 )
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(libbenchmark-dev time xvfb xauth) ;;
+        --bench) packages+=(libbenchmark-dev time) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

@@ -1,14 +1,197 @@
+// The wizard: the application object, the program's options and the window.
+#include "CliSignals.h"
+#include "CliTexts.h"
+#include "DialogsEnvironment.h"
+#include "EPureException.h"
+#include "KapiEndpoints.h"
+#include "KapiStaging.h"
+#include "PlatformShell.h"
+#include "PlatformTranslation.h"
+#include "Pure.h"
+#include "PureApplication.h"
+#include "TKapiSession.h"
 #include "TTandrel.h"
+#include "TWapiTransfer.h"
+#include "TWizardCoordinator.h"
+#include "TWizardForm.h"
+#include "Wizard.h"
+#include "WizardPictures.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kProgramName = u"tandrel"_s;
+const QString kUsage = u"Použití: tandrel [--kelvo-url URL] [--ca-file PEM] [--debug]\n"
+                       u"  --kelvo-url URL   adresa zahájení relace serveru Kelvo (https://...)\n"
+                       u"  --ca-file PEM     další důvěryhodné certifikáty (soubor PEM)\n"
+                       u"  --debug           ladicí režim od spuštění: protokol Tandrel.log v datové složce\n"
+                       u"  --help            tato nápověda\n"
+                       u"  --version         verze programu\n"_s;
+
+// A command line the program cannot run; the message says what is wrong.
+class EUsageError : public EPureException {
+public:
+    using EPureException::EPureException;
+};
+
+struct TOptions {
+    QString kelvoUrl;
+    QString caFile;
+    bool debug = false;
+    bool help = false;
+    bool version = false;
+};
+
+// "--name value" or "--name=value", as the command line takes them.
+TOptions ParseOptions(const QStringList& arguments) {
+    TOptions options;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        const qsizetype equals = argument.startsWith(u"--") ? argument.indexOf(u'=') : -1;
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        if (name == u"--debug" || name == u"--help" || name == u"--version") {
+            if (equals >= 0)
+                throw EUsageError(CliUnexpectedValue, name);
+            (name == u"--debug" ? options.debug : name == u"--help" ? options.help : options.version) = true;
+            continue;
+        }
+        if (name != u"--kelvo-url" && name != u"--ca-file") {
+            if (!argument.startsWith(u'-'))
+                throw EUsageError(CliExtraArgument, argument);
+            throw EUsageError(CliUnknownOption, name);
+        }
+        QString value;
+        if (equals >= 0)
+            value = argument.mid(equals + 1);
+        else if (index + 1 < arguments.size() && !arguments[index + 1].startsWith(u"--"))
+            value = arguments[++index];
+        if (value.isEmpty())
+            throw EUsageError(CliMissingValue, name);
+        (name == u"--kelvo-url" ? options.kelvoUrl : options.caFile) = value;
+    }
+    return options;
+}
+
+// Settings of the options that reach the libraries; usage errors raise.
+void ApplyOptions(const TOptions& options) {
+    if (!options.caFile.isEmpty()) {
+        const QFileInfo caFile(options.caFile);
+        if (!caFile.isFile() || !caFile.isReadable())
+            throw EUsageError(CliUnreadableCaFile, options.caFile);
+        TWapiTransfer::SetAdditionalCaFile(caFile.absoluteFilePath());
+    }
+    if (!options.kelvoUrl.isEmpty()) {
+        try {
+            SetKelvoUrlOverride(options.kelvoUrl);
+        } catch (const EPureException&) {
+            throw EUsageError(CliBadKelvoUrl, options.kelvoUrl);
+        }
+    }
+}
+
+// An error nobody handled is shown, and the program goes on: the user may still finish the
+// download. One that happens while such a message is shown goes to standard error.
+void ShowUnexpectedError(const std::exception_ptr& error) {
+    static bool showing = false;
+    const QString text = ExceptionText(error);
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(kProgramName), qUtf8Printable(text));
+    if (showing)
+        return;
+    showing = true;
+    try {
+        SharedMessageDialog().Execute(TextToHtml(text), mtError, {mbOK});
+    } catch (...) {
+    }
+    showing = false;
+}
+
+// The application whose event handlers may raise: the error reaches the program's handler
+// instead of ending the program.
+class TTandrelApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            HandleApplicationError(std::current_exception());
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    TTandrelApplication application(argc, argv);
+    TOptions options;
+    try {
+        // Qt took its own options (-platform and the like) out of the arguments already.
+        options = ParseOptions(QCoreApplication::arguments().mid(1));
+        if (options.help) {
+            std::fputs(qUtf8Printable(kUsage), stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("%s %s\n", qUtf8Printable(kProgramName),
+                        qUtf8Printable(TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d")));
+            return 0;
+        }
+        ApplyOptions(options);
+    } catch (const EUsageError& error) {
+        std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(kProgramName), qUtf8Printable(error.Message()),
+                     qUtf8Printable(kUsage));
+        return 2;
+    }
+
     const TTandrel& tandrel = TheTandrel();
-    QTextStream(stdout) << "Tandrel " << tandrel.Version()->ToStringWithFormat(u"%d.%d.%d.%d") << " ("
-                        << ClientLanguageName(tandrel.Language()) << ", "
-                        << BuildConfigurationName(tandrel.BuildConfiguration()) << ")\n"
-                        << "Data folder: " << tandrel.OpenSslFolderPath() << "\n";
-    return 0;
+    // The taskbar shows the download's progress on the button of this desktop entry.
+    QGuiApplication::setDesktopFileName(TTandrel::DesktopFileName());
+    QApplication::setWindowIcon(ProgramIcon());
+    InstallQtTranslation(application, tandrel.Language() == clCZ
+                                          ? QLocale(QLocale::Czech, QLocale::Czechia)
+                                          : QLocale(QLocale::Slovak, QLocale::Slovakia));
+    SetUrlOpener([](const QUrl& url) { OpenWithShell(url.toString(QUrl::FullyEncoded)); });
+    SetApplicationErrorHandler(
+        [](std::exception_ptr error, const TPureObject*) { ShowUnexpectedError(error); });
+    TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
+    // What earlier runs that were killed left in the temporary folder.
+    RemoveStaleStagingFolders();
+
+    InstallCliSignalHandlers();
+    TWizardForm window(TWizardCoordinator::Factory(options.debug));
+    SetApplicationMainWindow(&window);
+    bool interrupted = false;
+    // Ctrl+C and SIGTERM close the window as its close box does: work in progress is cancelled
+    // and given its grace; a second signal ends the program at once.
+    TCliInterruptNotifier interruptNotifier([&] {
+        interrupted = true;
+        window.close();
+    });
+    // The program ends when the window has closed for good, after the grace of work in progress.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &TWizardForm::Closed, &application,
+                     [&] { QCoreApplication::exit(interrupted ? 130 : 0); });
+    window.show();
+    const int exitCode = QCoreApplication::exec();
+
+    // Downloaded files that were never saved go now, even while a worker still holds them.
+    RemoveAllStagingFolders();
+    if (window.ClosedDuringWork()) {
+        // A service call cannot be stopped in flight: the process ends without tearing down what
+        // its worker may still use.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

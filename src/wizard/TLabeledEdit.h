@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-
-class QLabel;
 
 // An edit box with its caption on the left, 8 pixels away and vertically centred. The caption is
 // a sibling label that follows the box (position, visibility, enabled state) and is its buddy, so

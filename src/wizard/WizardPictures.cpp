@@ -23,3 +23,11 @@ QPixmap MakerLogo() {
     EnsureWizardResources();
     return QPixmap(u":/wizard/velmora-logo.png"_s);
 }
+
+QIcon ProgramIcon() {
+    EnsureWizardResources();
+    QIcon icon;
+    icon.addFile(u":/wizard/tandrel-icon-48.png"_s, QSize(48, 48));
+    icon.addFile(u":/wizard/tandrel-icon-256.png"_s, QSize(256, 256));
+    return icon;
+}

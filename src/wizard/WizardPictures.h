@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -9,3 +10,5 @@
 [[nodiscard]] QString SpinnerPicturePath();
 // The maker's logo for the window's header, 56x35.
 [[nodiscard]] QPixmap MakerLogo();
+// The program's square icon for the window and the taskbar, 48 and 256 pixels.
+[[nodiscard]] QIcon ProgramIcon();

@@ -6,6 +6,7 @@
 #include "DownloadPagesShots.h"
 #include "TKapiFriendlyError.h"
 #include "TPureStringList.h"
+#include "WindowShots.h"
 #include "Wizard.h"
 
 #include <cstdio>
@@ -110,6 +111,7 @@ int main(int argc, char* argv[]) {
                 }) &&
          ok;
     ok = RenderLoginPages(dir) && ok;
+    ok = RenderWindowShots(dir) && ok;
     ok = RenderDownloadPages(dir) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,82 @@
+// The whole wizard window, header and footer around a real page, as the user sees it.
+#include "WindowShots.h"
+
+#include "KapiJson.h"
+#include "TKapiCompany.h"
+#include "TKapiProductList.h"
+#include "TKelvoScenario.h"
+#include "TWizardForm.h"
+#include "TWizardKapiLoginFrame.h"
+#include "TWizardSelectProductFrame.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The pages are pushed by the shots themselves.
+class TShotCoordinator final : public TWizardCoordinatorInterface {
+public:
+    void Start() override {}
+    void UserRequiresDebugMode() override {}
+    void UserRequiresDisplayLog() override {}
+};
+
+// The offscreen platform draws no frame: a plain title bar with the caption stands for it.
+QImage WithTitleBar(QWidget& window) {
+    constexpr int titleBarHeight = 28;
+    const QPixmap client = window.grab();
+    QImage image(client.width() + 2, client.height() + titleBarHeight + 1, QImage::Format_RGB32);
+    image.fill(QColor(0x5A, 0x5A, 0x5A));
+    QPainter painter(&image);
+    painter.fillRect(1, 1, client.width(), titleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
+    QFont font = window.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.drawText(QRect(10, 1, client.width() - 20, titleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
+    painter.drawPixmap(1, titleBarHeight, client);
+    return image;
+}
+
+bool Save(QWidget& window, const QString& path) {
+    QApplication::processEvents();
+    const bool saved = WithTitleBar(window).save(path);
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+bool RenderWindowShots(const QDir& folder) {
+    // The demo server's company and products.
+    const TKelvoScenario demo = TKelvoScenario::Demo();
+    const auto company = PureNew<TKapiCompany>(TJsonValue::parse(demo.companies[0].record.dump()));
+    nlohmann::ordered_json products = nlohmann::ordered_json::array();
+    for (const auto& product : demo.companies[0].products)
+        products.push_back(product.record);
+    const YKapiProductList productList = TKapiProductList::Create(TJsonValue::parse(products.dump()));
+
+    TWizardForm window([](TWizardForm&) -> YWizardCoordinator { return PureNew<TShotCoordinator>(); });
+    window.show();
+    window.NavigateTo(new TWizardKapiLoginFrame(
+        ggCZ, nullptr, false, [] {}, [](TKapiKelvo, const auto&, bool) {}));
+    if (auto* userId = window.PresentedFrame()->findChild<QLineEdit*>(u"UserIdEdit"_s))
+        userId->setText(u"horak.ucetni"_s);
+    bool ok = Save(window, folder.filePath(u"wizard-login.png"_s));
+
+    window.NavigateTo(new TWizardSelectProductFrame(company, productList, [](const auto&) {}));
+    if (auto* view = window.PresentedFrame()->findChild<QListWidget*>(u"ProductsView"_s))
+        view->setCurrentRow(1);
+    ok = Save(window, folder.filePath(u"wizard-products.png"_s)) && ok;
+    window.hide();
+    return ok;
+}

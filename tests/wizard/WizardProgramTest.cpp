@@ -1,0 +1,226 @@
+// The real program: its options, debug mode from the start and the end by a signal.
+#include "../kelvosim/KelvoSimTestFolder.h"
+#include "../support/QtPrinters.h"
+#include "TKelvoSimulator.h"
+
+#include <csignal>
+#include <functional>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using testing::HasSubstr;
+
+namespace {
+
+const QString kProgram = QString::fromUtf8(TANDREL_PROGRAM);
+
+class WizardProgram : public testing::Test {
+protected:
+    [[nodiscard]] QString Path(const char* relative) const {
+        return QString::fromStdString((fFolder.Path() / relative).string());
+    }
+
+    void Launch(QProcess& process, const QStringList& arguments) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+        environment.insert(u"TMPDIR"_s, Path("."));
+        // Nothing of the desktop: no session bus, no opener.
+        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+        environment.insert(u"PATH"_s, u"/nonexistent"_s);
+        process.setProcessEnvironment(environment);
+        process.start(kProgram, arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    TKelvoSimTestFolder fFolder;
+};
+
+} // namespace
+
+TEST_F(WizardProgram, NamesAnOptionItDoesNotKnow) {
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{u"--user"_s, u"dvorak"_s}, "tandrel: Neznámá volba --user.\n"},
+        {{u"--kelvo-url"_s}, "tandrel: Volba --kelvo-url vyžaduje hodnotu.\n"},
+        {{u"--kelvo-url=http://127.0.0.1/"_s}, "tandrel: Neplatná adresa serveru Kelvo „http://127.0.0.1/“"},
+        {{u"--ca-file"_s, u"/nonexistent.pem"_s},
+         "tandrel: Soubor s certifikáty „/nonexistent.pem“ nelze přečíst."},
+        {{u"--debug=1"_s}, "tandrel: Volba --debug nemá hodnotu.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        Launch(process, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const std::string error = QString::fromUtf8(process.readAllStandardError()).toStdString();
+        EXPECT_THAT(error, HasSubstr(c.message));
+        EXPECT_THAT(error, HasSubstr("Použití: tandrel"));
+    }
+}
+
+TEST_F(WizardProgram, StartsInDebugModeWhenAskedAndEndsCleanlyOnASignal) {
+    TKelvoSimulator simulator(TKelvoScenario::Demo(), fFolder.Path() / "certs");
+    simulator.SetLogSink({});
+    simulator.Start();
+    QProcess process;
+    Launch(process, {u"--debug"_s, u"--kelvo-url"_s,
+                     QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)), u"--ca-file"_s,
+                     QString::fromStdString(simulator.CaFilePath().string())});
+    const QString log = Path("data/Velmora/Tandrel/CZ/1.01/Tandrel.log");
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile(log).exists() && clock.elapsed() < 30000 && process.state() == QProcess::Running)
+        QThread::msleep(20);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
+    EXPECT_THAT(file.readAll().toStdString(), HasSubstr("Activate 1.01.000.0630 CZ "));
+
+    // The window shows the login page, where closing does not wait.
+    clock.restart();
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+}
+
+namespace {
+
+// A virtual X display of the test's own, where the real program runs as on a desktop and
+// xdotool types like a user.
+class TVirtualDisplay final {
+public:
+    TVirtualDisplay() {
+        fServer.setProgram(u"Xvfb"_s);
+        // The server picks a free display and writes its number to standard output.
+        fServer.setArguments(
+            {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+        fServer.start();
+        if (!fServer.waitForStarted(10000))
+            return;
+        while (!fServer.canReadLine() && fServer.waitForReadyRead(10000)) {
+        }
+        const QString number = QString::fromUtf8(fServer.readLine()).trimmed();
+        if (!number.isEmpty())
+            fDisplay = u':' + number;
+    }
+    ~TVirtualDisplay() {
+        fServer.terminate();
+        fServer.waitForFinished(5000);
+    }
+
+    // ":N", empty when the server did not start.
+    [[nodiscard]] const QString& Display() const noexcept { return fDisplay; }
+
+    // Runs xdotool with the arguments on this display; true when it succeeded.
+    [[nodiscard]] bool Xdotool(const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, fDisplay);
+        tool.setProcessEnvironment(environment);
+        tool.start(u"xdotool"_s, arguments);
+        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    }
+
+    [[nodiscard]] static bool Available() {
+        return !QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() &&
+               !QStandardPaths::findExecutable(u"xdotool"_s).isEmpty();
+    }
+
+private:
+    QProcess fServer;
+    QString fDisplay;
+};
+
+// What the log file says so far.
+QString LogText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QThread::msleep(20);
+    return done();
+}
+
+} // namespace
+
+TEST_F(WizardProgram, ClosingDuringADownloadEndsAfterTheGraceAndLeavesNothingBehind) {
+    if (!TVirtualDisplay::Available())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/deps.sh installs them)";
+    TKelvoSimulator simulator(TKelvoScenario::FromText(R"({
+      "companies": [{
+        "company": {"Name": "Truhlářství Dvořák s.r.o.", "IC": "45781206"},
+        "logins": [{"userId": "dvorak", "password": "Smrk-a-Buk-9"}],
+        "products": [{
+          "product": {"Name": "Velmora Sklad", "Version": "2025.1.0.0", "ReleaseDate": "2025-05-05",
+                      "LicenseNumber": "VS-100", "SubscriptionEndDate": "2027-01-31", "SubscriptionValid": true},
+          "files": [{"name": "Setup.exe", "size": 50000000, "bytesPerSecond": 500000}]
+        }]
+      }]
+    })"),
+                              fFolder.Path() / "certs");
+    simulator.SetLogSink({});
+    simulator.Start();
+    const TVirtualDisplay display;
+    ASSERT_FALSE(display.Display().isEmpty()) << "Xvfb did not start";
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"DISPLAY"_s, display.Display());
+    environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+    environment.insert(u"TMPDIR"_s, Path("."));
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    process.setProcessEnvironment(environment);
+    process.start(kProgram, {u"--debug"_s, u"--kelvo-url"_s,
+                             QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)),
+                             u"--ca-file"_s, QString::fromStdString(simulator.CaFilePath().string())});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString log = Path("data/Velmora/Tandrel/CZ/1.01/Tandrel.log");
+
+    // Sign in, take the product: the keys a user would press.
+    ASSERT_TRUE(display.Xdotool(
+        {u"search"_s, u"--sync"_s, u"--name"_s, u"^Ondrava"_s, u"windowfocus"_s, u"--sync"_s}));
+    ASSERT_TRUE(display.Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"dvorak"_s}));
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Tab"_s}));
+    ASSERT_TRUE(display.Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Smrk-a-Buk-9"_s}));
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Return"_s}));
+    ASSERT_TRUE(WaitFor([&] { return LogText(log).contains(u"Products="_s); }, 30000))
+        << LogText(log).toStdString();
+    QThread::msleep(300);
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Down"_s, u"Return"_s}));
+    const auto stagingFolders = [&] {
+        return QDir(Path(".")).entryList({u"tandrel-staging-*"_s}, QDir::Dirs | QDir::Hidden);
+    };
+    ASSERT_TRUE(WaitFor([&] { return !stagingFolders().isEmpty(); }, 30000)) << LogText(log).toStdString();
+    QThread::msleep(500);
+
+    // Closing: the window goes at once, the process about the grace later.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Escape"_s}));
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(stagingFolders(), QStringList()) << "nothing of the download is left";
+}
