@@ -82,7 +82,7 @@ deb)
         grep -qxF "$want" <<<"$fields" || fail "control field '$want' missing in: $fields"
     done
     # The run-time dependencies come from the binaries themselves.
-    for library in libqt6core6 libcurl4 libssl3 xdg-utils; do
+    for library in libqt6widgets6 libcurl4 libssl3 xdg-utils; do
         grep -q "^Depends:.*\b$library\b" <<<"$fields" || fail "Depends lacks $library: $fields"
     done
 
