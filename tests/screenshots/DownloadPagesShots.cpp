@@ -4,6 +4,7 @@
 #include "DownloadPagesShots.h"
 
 #include "KapiEndpoints.h"
+#include "ScreenshotFrame.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
 #include "TWapiTransfer.h"
@@ -11,6 +12,7 @@
 #include "TWizardInstallOrSaveFrame.h"
 #include "TWizardSaveFilesFrame.h"
 #include "TWizardSelectFolderFrame.h"
+#include "WaitUntil.h"
 
 #include <cstdio>
 #include <functional>
@@ -28,23 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int TitleBarHeight = 28;
-
-// Runs the event loop until done holds or the time is up.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
-    return done();
-}
-
 // The page in a white frame of the page's design size, under a plain bar with its title.
 bool SavePage(TWizardFrame& page, const QString& path) {
     QWidget frame;
@@ -57,21 +42,9 @@ bool SavePage(TWizardFrame& page, const QString& path) {
     page.move(0, 0);
     frame.show();
     page.show();
-    RunUntil([] { return false; }, 100);
+    ProcessEventsFor(std::chrono::milliseconds(100));
 
-    const QPixmap client = frame.grab();
-    QImage image(client.width() + 2, client.height() + TitleBarHeight + 1, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5A, 0x5A));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, client.width(), TitleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
-    QFont font = page.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x20, 0x20, 0x20));
-    painter.drawText(QRect(10, 1, client.width() - 20, TitleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     page.MainTitle() + u" – "_s + page.SubTitle());
-    painter.drawPixmap(1, TitleBarHeight, client);
-    painter.end();
+    const QImage image = WithTitleBar(frame, page.MainTitle() + u" – "_s + page.SubTitle());
     page.setParent(nullptr);
 
     const bool saved = image.save(path);
@@ -97,13 +70,13 @@ struct TDemoServer {
             TKapiSession::Start(ggCZ, PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ),
                                 PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr),
                                 [this](const YKapiSession& started) { session = started; }, {});
-        RunUntil([this] { return bool(session); }, 30000);
+        WaitUntil([this] { return bool(session); }, std::chrono::seconds(30));
         if (!session)
             return;
         const YKapiTask fetch = session->GetProducts(
             authorization, [this](const YKapiCompany&, const YKapiProductList& list) { products = list; },
             {});
-        RunUntil([this] { return bool(products); }, 30000);
+        WaitUntil([this] { return bool(products); }, std::chrono::seconds(30));
     }
     ~TDemoServer() {
         TWapiTransfer::SetAdditionalCaFile({});
@@ -141,7 +114,7 @@ bool RenderDownloadPages(const QDir& dir) {
             [&](const YKapiFriendlyError&) { finished = true; });
         page.Presented();
         auto* bar = page.findChild<QProgressBar*>(u"ProgressBar"_s);
-        RunUntil([&] { return finished || bar->value() >= 420; }, 60000);
+        WaitUntil([&] { return finished || bar->value() >= 420; }, std::chrono::seconds(60));
         ok = !finished && SavePage(page, dir.filePath(u"page-download.png"_s)) && ok;
         page.Canceled();
         QLocale::setDefault(saved);

@@ -1,6 +1,7 @@
 // The sign-in pages, the connection settings, the fetch page and the product list, filled with the
 // demo scenario's data, each page inside a white frame of the page's size.
 
+#include "ScreenshotFrame.h"
 #include "TKapiCompany.h"
 #include "TKapiProductList.h"
 #include "TKelvoScenario.h"
@@ -22,8 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-constexpr int TitleBarHeight = 28;
 
 bool Save(const QImage& image, const QString& path) {
     const bool saved = image.save(path);
@@ -52,19 +51,7 @@ bool SavePage(TWizardFrame* page, const QString& path, bool present = true) {
 bool SaveDialog(QWidget& dialog, const QString& path) {
     dialog.show();
     QApplication::processEvents();
-    const QPixmap client = dialog.grab();
-    QImage image(client.width() + 2, client.height() + TitleBarHeight + 1, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5A, 0x5A));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, client.width(), TitleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
-    QFont font = dialog.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x20, 0x20, 0x20));
-    painter.drawText(QRect(10, 1, client.width() - 20, TitleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     dialog.windowTitle());
-    painter.drawPixmap(1, TitleBarHeight, client);
-    painter.end();
+    const QImage image = WithTitleBar(dialog, dialog.windowTitle());
     dialog.hide();
     return Save(image, path);
 }

@@ -4,6 +4,7 @@
 // window's caption is drawn above each picture.
 
 #include "DownloadPagesShots.h"
+#include "ScreenshotFrame.h"
 #include "TKapiFriendlyError.h"
 #include "TPureStringList.h"
 #include "WindowShots.h"
@@ -26,24 +27,6 @@ bool RenderLoginPages(const QDir& dir);
 
 namespace {
 
-constexpr int TitleBarHeight = 28;
-
-QImage WithTitleBar(QWidget& window) {
-    const QPixmap client = window.grab();
-    QImage image(client.width() + 2, client.height() + TitleBarHeight + 1, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5A, 0x5A));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, client.width(), TitleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
-    QFont font = window.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x20, 0x20, 0x20));
-    painter.drawText(QRect(10, 1, client.width() - 20, TitleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     window.windowTitle());
-    painter.drawPixmap(1, TitleBarHeight, client);
-    return image;
-}
-
 // Shows a dialog through the given call and, once it is open, saves it and presses the button.
 bool Render(const QString& path, const QString& buttonCaption, const std::function<void()>& show) {
     bool saved = false;
@@ -54,7 +37,7 @@ bool Render(const QString& path, const QString& buttonCaption, const std::functi
         if (!dialog || !dialog->isVisible())
             return;
         poll.stop();
-        saved = WithTitleBar(*dialog).save(path);
+        saved = WithTitleBar(*dialog, dialog->windowTitle()).save(path);
         for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
             if (button->text() == buttonCaption) {
                 button->click();

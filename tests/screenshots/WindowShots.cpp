@@ -2,6 +2,7 @@
 #include "WindowShots.h"
 
 #include "KapiJson.h"
+#include "ScreenshotFrame.h"
 #include "TKapiCompany.h"
 #include "TKapiProductList.h"
 #include "TKelvoScenario.h"
@@ -29,27 +30,9 @@ public:
     void UserRequiresDisplayLog() override {}
 };
 
-// The offscreen platform draws no frame: a plain title bar with the caption stands for it.
-QImage WithTitleBar(QWidget& window) {
-    constexpr int titleBarHeight = 28;
-    const QPixmap client = window.grab();
-    QImage image(client.width() + 2, client.height() + titleBarHeight + 1, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5A, 0x5A));
-    QPainter painter(&image);
-    painter.fillRect(1, 1, client.width(), titleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
-    QFont font = window.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x20, 0x20, 0x20));
-    painter.drawText(QRect(10, 1, client.width() - 20, titleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
-                     window.windowTitle());
-    painter.drawPixmap(1, titleBarHeight, client);
-    return image;
-}
-
 bool Save(QWidget& window, const QString& path) {
     QApplication::processEvents();
-    const bool saved = WithTitleBar(window).save(path);
+    const bool saved = WithTitleBar(window, window.windowTitle()).save(path);
     std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
     return saved;
 }

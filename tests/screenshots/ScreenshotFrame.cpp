@@ -1,0 +1,22 @@
+#include "ScreenshotFrame.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+QImage WithTitleBar(QWidget& widget, const QString& caption) {
+    constexpr int titleBarHeight = 28;
+    const QPixmap client = widget.grab();
+    QImage image(client.width() + 2, client.height() + titleBarHeight + 1, QImage::Format_RGB32);
+    image.fill(QColor(0x5A, 0x5A, 0x5A));
+    QPainter painter(&image);
+    painter.fillRect(1, 1, client.width(), titleBarHeight - 1, QColor(0xF3, 0xF3, 0xF3));
+    QFont font = widget.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.drawText(QRect(10, 1, client.width() - 20, titleBarHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
+                     caption);
+    painter.drawPixmap(1, titleBarHeight, client);
+    return image;
+}

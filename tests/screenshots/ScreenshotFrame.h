@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+// The offscreen platform draws no window frames: a plain title bar with the caption stands for
+// one above the widget's own picture, with a thin grey border around both.
+[[nodiscard]] QImage WithTitleBar(QWidget& widget, const QString& caption);
