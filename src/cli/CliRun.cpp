@@ -4,7 +4,6 @@
 #include "CliPassword.h"
 #include "CliSignals.h"
 #include "CliTexts.h"
-#include "KapiEndpoints.h"
 #include "KapiFolders.h"
 #include "KapiStaging.h"
 #include "KapiTexts.h"
@@ -14,7 +13,6 @@
 #include "TCliFlow.h"
 #include "TPureLog.h"
 #include "TTandrel.h"
-#include "TWapiTransfer.h"
 #include "TandrelDebugLog.h"
 
 #include <cerrno>
@@ -107,19 +105,7 @@ TCliRunSetup PrepareSettings(const TCliOptions& options) {
     setup.configFilePath = tandrel.ConfigFilePath();
     setup.storedConfig = TTandrelConfig::LoadFromFile(setup.configFilePath);
 
-    if (!options.caFile.isEmpty()) {
-        const QFileInfo caFile(options.caFile);
-        if (!caFile.isFile() || !caFile.isReadable())
-            throw ECliUsageError(CliUnreadableCaFile, options.caFile);
-        TWapiTransfer::SetAdditionalCaFile(caFile.absoluteFilePath());
-    }
-    if (!options.kelvoUrl.isEmpty()) {
-        try {
-            SetKelvoUrlOverride(options.kelvoUrl);
-        } catch (const EPureException&) {
-            throw ECliUsageError(CliBadKelvoUrl, options.kelvoUrl);
-        }
-    }
+    ApplyServerOptions(options.kelvoUrl, options.caFile);
     TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
 
     if (options.command == ccDownload) {

@@ -1,11 +1,14 @@
 #include "TCliOptions.h"
 
 #include "CliTexts.h"
+#include "KapiEndpoints.h"
 #include "Proxy.h"
 #include "TProxyCustomRouting.h"
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
+#include "TWapiTransfer.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
@@ -170,4 +173,20 @@ TCliOptions ParseCliOptions(const QStringList& arguments) {
     if (options.command != ccDownload && !options.targetFolder.isEmpty())
         throw ECliUsageError(CliTargetFolderOnlyForDownload);
     return options;
+}
+
+void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile) {
+    if (!caFile.isEmpty()) {
+        const QFileInfo file(caFile);
+        if (!file.isFile() || !file.isReadable())
+            throw ECliUsageError(CliUnreadableCaFile, caFile);
+        TWapiTransfer::SetAdditionalCaFile(file.absoluteFilePath());
+    }
+    if (!kelvoUrl.isEmpty()) {
+        try {
+            SetKelvoUrlOverride(kelvoUrl);
+        } catch (const EPureException&) {
+            throw ECliUsageError(CliBadKelvoUrl, kelvoUrl);
+        }
+    }
 }

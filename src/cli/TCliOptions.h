@@ -43,3 +43,8 @@ struct TCliOptions {
 // "system", "direct" or "HOST:PORT" (host and port validated as the connection settings do).
 // Raises ECliUsageError.
 [[nodiscard]] YProxyRouting ParseProxyRouting(const QString& text);
+
+// Applies --ca-file and --kelvo-url, which the wizard takes too: the additional CA certificates
+// for every web call and the start address of both editions. Raises ECliUsageError for a file
+// that cannot be read or an address that is no absolute https URL.
+void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile);

@@ -3,15 +3,14 @@
 #include "CliTexts.h"
 #include "DialogsEnvironment.h"
 #include "EPureException.h"
-#include "KapiEndpoints.h"
 #include "KapiStaging.h"
 #include "PlatformShell.h"
 #include "PlatformTranslation.h"
 #include "Pure.h"
 #include "PureApplication.h"
+#include "TCliOptions.h"
 #include "TKapiSession.h"
 #include "TTandrel.h"
-#include "TWapiTransfer.h"
 #include "TWizardCoordinator.h"
 #include "TWizardForm.h"
 #include "Wizard.h"
@@ -21,7 +20,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,12 +33,6 @@ const QString kUsage = u"Použití: tandrel [--kelvo-url URL] [--ca-file PEM] [-
                        u"  --debug           ladicí režim od spuštění: protokol Tandrel.log v datové složce\n"
                        u"  --help            tato nápověda\n"
                        u"  --version         verze programu\n"_s;
-
-// A command line the program cannot run; the message says what is wrong.
-class EUsageError : public EPureException {
-public:
-    using EPureException::EPureException;
-};
 
 struct TOptions {
     QString kelvoUrl;
@@ -59,14 +51,14 @@ TOptions ParseOptions(const QStringList& arguments) {
         const QString name = equals < 0 ? argument : argument.left(equals);
         if (name == u"--debug" || name == u"--help" || name == u"--version") {
             if (equals >= 0)
-                throw EUsageError(CliUnexpectedValue, name);
+                throw ECliUsageError(CliUnexpectedValue, name);
             (name == u"--debug" ? options.debug : name == u"--help" ? options.help : options.version) = true;
             continue;
         }
         if (name != u"--kelvo-url" && name != u"--ca-file") {
             if (!argument.startsWith(u'-'))
-                throw EUsageError(CliExtraArgument, argument);
-            throw EUsageError(CliUnknownOption, name);
+                throw ECliUsageError(CliExtraArgument, argument);
+            throw ECliUsageError(CliUnknownOption, name);
         }
         QString value;
         if (equals >= 0)
@@ -74,27 +66,10 @@ TOptions ParseOptions(const QStringList& arguments) {
         else if (index + 1 < arguments.size() && !arguments[index + 1].startsWith(u"--"))
             value = arguments[++index];
         if (value.isEmpty())
-            throw EUsageError(CliMissingValue, name);
+            throw ECliUsageError(CliMissingValue, name);
         (name == u"--kelvo-url" ? options.kelvoUrl : options.caFile) = value;
     }
     return options;
-}
-
-// Settings of the options that reach the libraries; usage errors raise.
-void ApplyOptions(const TOptions& options) {
-    if (!options.caFile.isEmpty()) {
-        const QFileInfo caFile(options.caFile);
-        if (!caFile.isFile() || !caFile.isReadable())
-            throw EUsageError(CliUnreadableCaFile, options.caFile);
-        TWapiTransfer::SetAdditionalCaFile(caFile.absoluteFilePath());
-    }
-    if (!options.kelvoUrl.isEmpty()) {
-        try {
-            SetKelvoUrlOverride(options.kelvoUrl);
-        } catch (const EPureException&) {
-            throw EUsageError(CliBadKelvoUrl, options.kelvoUrl);
-        }
-    }
 }
 
 // An error nobody handled is shown, and the program goes on: the user may still finish the
@@ -146,8 +121,8 @@ int main(int argc, char* argv[]) {
                         qUtf8Printable(TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d")));
             return 0;
         }
-        ApplyOptions(options);
-    } catch (const EUsageError& error) {
+        ApplyServerOptions(options.kelvoUrl, options.caFile);
+    } catch (const ECliUsageError& error) {
         std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(kProgramName), qUtf8Printable(error.Message()),
                      qUtf8Printable(kUsage));
         return 2;
