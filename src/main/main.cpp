@@ -18,6 +18,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include <QApplication>
 #include <QUrl>
@@ -33,6 +35,9 @@ const QString kUsage = u"Použití: tandrel [--kelvo-url URL] [--ca-file PEM] [-
                        u"  --debug           ladicí režim od spuštění: protokol Tandrel.log v datové složce\n"
                        u"  --help            tato nápověda\n"
                        u"  --version         verze programu\n"_s;
+const QString kNoDisplay =
+    u"Okno průvodce nelze zobrazit: není k dispozici grafické prostředí (proměnná DISPLAY ani "
+    u"WAYLAND_DISPLAY). Bez okna stáhne instalaci program tandrel-cli."_s;
 
 struct TOptions {
     QString kelvoUrl;
@@ -104,23 +109,43 @@ public:
     }
 };
 
+// What can be answered without a window: --help, --version, and a session without a display,
+// in which Qt's platform plugin would end the program with an abort before any of our code runs.
+std::optional<int> AnswerWithoutWindow(int argc, char* argv[]) {
+    bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument(argv[index]);
+        if (argument == "--help") {
+            std::fputs(qUtf8Printable(kUsage), stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            const QCoreApplication application(argc, argv);
+            std::printf("%s %s\n", qUtf8Printable(kProgramName),
+                        qUtf8Printable(TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d")));
+            return 0;
+        }
+        if (argument == "-platform")
+            platformGiven = true;
+    }
+    if (!platformGiven && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(kProgramName), qUtf8Printable(kNoDisplay));
+        return 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> exitCode = AnswerWithoutWindow(argc, argv))
+        return *exitCode;
     TTandrelApplication application(argc, argv);
     TOptions options;
     try {
         // Qt took its own options (-platform and the like) out of the arguments already.
         options = ParseOptions(QCoreApplication::arguments().mid(1));
-        if (options.help) {
-            std::fputs(qUtf8Printable(kUsage), stdout);
-            return 0;
-        }
-        if (options.version) {
-            std::printf("%s %s\n", qUtf8Printable(kProgramName),
-                        qUtf8Printable(TheTandrel().Version()->ToStringWithFormat(u"%d.%d.%d.%d")));
-            return 0;
-        }
         ApplyServerOptions(options.kelvoUrl, options.caFile);
     } catch (const ECliUsageError& error) {
         std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(kProgramName), qUtf8Printable(error.Message()),

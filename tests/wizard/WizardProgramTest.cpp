@@ -71,6 +71,36 @@ TEST_F(WizardProgram, NamesAnOptionItDoesNotKnow) {
     }
 }
 
+// Over SSH or in a text console there is no display: Qt's platform plugin would abort the
+// program before it can say anything.
+TEST_F(WizardProgram, AnswersWithoutADisplayInsteadOfAborting) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+        const char* error;
+    } cases[] = {
+        {{u"--help"_s}, 0, "Použití: tandrel", ""},
+        {{u"--kelvo-url"_s, u"https://127.0.0.1/"_s, u"--version"_s}, 0, "tandrel 1.", ""},
+        {{}, 1, "", "tandrel: Okno průvodce nelze zobrazit: není k dispozici grafické prostředí"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+            environment.remove(name);
+        environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+        process.setProcessEnvironment(environment);
+        process.start(kProgram, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_THAT(QString::fromUtf8(process.readAllStandardOutput()).toStdString(), HasSubstr(c.output));
+        EXPECT_THAT(QString::fromUtf8(process.readAllStandardError()).toStdString(), HasSubstr(c.error));
+    }
+}
+
 TEST_F(WizardProgram, StartsInDebugModeWhenAskedAndEndsCleanlyOnASignal) {
     TKelvoSimulator simulator(TKelvoScenario::Demo(), fFolder.Path() / "certs");
     simulator.SetLogSink({});
