@@ -13,6 +13,6 @@ cmake --build "$build"
 deb=$(ls -t "$build"/tandrel_*_amd64.deb | head -n1)
 echo
 echo "== lintian $deb"
-lintian --no-tag-display-limit "$deb" && echo "lintian: no errors"
+lintian --tag-display-limit 0 "$deb" && echo "lintian: no errors"
 echo
 echo "Install it with: sudo apt install ./$deb"

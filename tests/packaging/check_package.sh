@@ -87,7 +87,7 @@ deb)
     done
 
     # lintian's errors stop the package; its warnings are listed in the test's output.
-    lintian_out=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+    lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
     [[ -n "$lintian_out" ]] && echo "$lintian_out"
     if grep -q '^E: ' <<<"$lintian_out"; then fail "lintian reports errors"; fi
 
