@@ -7,7 +7,9 @@
 #include "TKapiProductList.h"
 #include "TKelvoScenario.h"
 #include "TWizardForm.h"
+#include "TWizardInstallOrSaveFrame.h"
 #include "TWizardKapiLoginFrame.h"
+#include "TWizardSelectFolderFrame.h"
 #include "TWizardSelectProductFrame.h"
 
 #include <cstdio>
@@ -60,6 +62,12 @@ bool RenderWindowShots(const QDir& folder) {
     if (auto* view = window.PresentedFrame()->findChild<QListWidget*>(u"ProductsView"_s))
         view->setCurrentRow(1);
     ok = Save(window, folder.filePath(u"wizard-products.png"_s)) && ok;
+
+    window.NavigateTo(new TWizardInstallOrSaveFrame([](TWizardIntent) {}));
+    ok = Save(window, folder.filePath(u"wizard-install-or-save.png"_s)) && ok;
+
+    window.NavigateTo(new TWizardSelectFolderFrame(productList->Item(1), [](const QString&) {}));
+    ok = Save(window, folder.filePath(u"wizard-folder.png"_s)) && ok;
     window.hide();
     return ok;
 }
