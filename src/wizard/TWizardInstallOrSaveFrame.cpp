@@ -1,6 +1,7 @@
 #include "TWizardInstallOrSaveFrame.h"
 
 #include "THtmlLabel.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <QRadioButton>
@@ -8,17 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QRadioButton* BoldRadioButton(QWidget* page, const QString& name, const QString& caption,
-                              const QRect& geometry) {
-    auto* button = new QRadioButton(caption, page);
-    button->setObjectName(name);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    button->setGeometry(geometry);
-    return button;
-}
 
 THtmlLabel* DescriptionLabel(QWidget* page, const QString& name, const QString& text,
                              const QPoint& position) {

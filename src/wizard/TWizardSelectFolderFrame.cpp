@@ -5,6 +5,7 @@
 #include "THtmlLabel.h"
 #include "TWizardFolderDialog.h"
 #include "Wizard.h"
+#include "WizardControls.h"
 #include "WizardFolders.h"
 #include "WizardTexts.h"
 
@@ -21,17 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString SemiboldFamily = u"Segoe UI Semibold"_s;
-
-QRadioButton* BoldRadioButton(QWidget* page, const QString& name, const QString& caption,
-                              const QRect& geometry) {
-    auto* button = new QRadioButton(caption, page);
-    button->setObjectName(name);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    button->setGeometry(geometry);
-    return button;
-}
 
 QLabel* Label(QWidget* page, const QString& name, const QString& caption, const QPoint& position) {
     auto* label = new QLabel(caption, page);
