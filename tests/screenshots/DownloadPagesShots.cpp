@@ -33,11 +33,7 @@ namespace {
 // The page in a white frame of the page's design size, under a plain bar with its title.
 bool SavePage(TWizardFrame& page, const QString& path) {
     QWidget frame;
-    frame.setAutoFillBackground(true);
-    QPalette palette = frame.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    frame.setPalette(palette);
-    frame.resize(TWizardFrame::DesignWidth, TWizardFrame::DesignHeight);
+    MakePageFrame(frame);
     page.setParent(&frame);
     page.move(0, 0);
     frame.show();

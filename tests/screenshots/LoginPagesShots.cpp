@@ -33,11 +33,7 @@ bool Save(const QImage& image, const QString& path) {
 // The page as the window shows it: in a white frame of the page's size. The frame owns the page.
 bool SavePage(TWizardFrame* page, const QString& path, bool present = true) {
     QWidget frame;
-    frame.setAutoFillBackground(true);
-    QPalette palette = frame.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    frame.setPalette(palette);
-    frame.resize(TWizardFrame::DesignWidth, TWizardFrame::DesignHeight);
+    MakePageFrame(frame);
     page->setParent(&frame);
     page->setGeometry(frame.rect());
     frame.show();

@@ -1,5 +1,7 @@
 #include "ScreenshotFrame.h"
 
+#include "TWizardFrame.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -19,4 +21,12 @@ QImage WithTitleBar(QWidget& widget, const QString& caption) {
                      caption);
     painter.drawPixmap(1, titleBarHeight, client);
     return image;
+}
+
+void MakePageFrame(QWidget& frame) {
+    frame.setAutoFillBackground(true);
+    QPalette palette = frame.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    frame.setPalette(palette);
+    frame.resize(TWizardFrame::DesignWidth, TWizardFrame::DesignHeight);
 }
