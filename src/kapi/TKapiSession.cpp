@@ -335,13 +335,10 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
                 (soFar == 0 || base + soFar == fileTotal || position > last + kProgressStep)) {
                 // A file that starts again from its beginning does not take the bar back.
                 const qint64 reported = std::max(position, shown);
-                // Queued in order, before the result, without waiting for the main thread: a
-                // hand-over that waits every 100 000 bytes halved the transfer's speed.
-                ScheduleForeground(
-                    task, [task, onProgress = download.onProgress, name = link->FileName(), size, reported] {
-                        if (task->CallbackEnabled(onProgress))
-                            onProgress(name, size, reported);
-                    });
+                ExecuteForeground([&] {
+                    if (task->CallbackEnabled(download.onProgress))
+                        download.onProgress(link->FileName(), size, reported);
+                });
                 if (download.throttle)
                     std::this_thread::sleep_for(kThrottleDelay);
                 shown = reported;
