@@ -330,15 +330,21 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
             const qint64 fileTotal = replyTotal > 0 ? base + replyTotal : 0;
             const qint64 size = total.HasValue() ? qint64(total.Value()) : fileTotal;
             const qint64 position = done + base + soFar;
-            // Without a callback there is nobody to wait for.
+            // Without a callback there is nobody to report to.
             if (download.onProgress &&
                 (soFar == 0 || base + soFar == fileTotal || position > last + kProgressStep)) {
                 // A file that starts again from its beginning does not take the bar back.
                 const qint64 reported = std::max(position, shown);
-                ExecuteForeground([&] {
-                    if (task->CallbackEnabled(download.onProgress))
-                        download.onProgress(link->FileName(), size, reported);
-                });
+                // Queued in order without waiting: a hand-over that waited for the main thread
+                // every 100 000 bytes halved the transfer's speed. RunDownload waits for the
+                // queue at the end of each file, so that a Cancel given in a report is seen
+                // before the next file is asked for.
+                ScheduleForeground(
+                    task, [task, onProgress = download.onProgress, name = link->FileName(), size, reported] {
+                        // Reports still queued at a Cancel are dropped without a log line each.
+                        if (!task->Canceled() && task->CallbackEnabled(onProgress))
+                            onProgress(name, size, reported);
+                    });
                 if (download.throttle)
                     std::this_thread::sleep_for(kThrottleDelay);
                 shown = reported;
@@ -435,6 +441,11 @@ void RunDownload(const TDownload& download) {
         YKapiFile file;
         if (DownloadFile(download, index, staging, done, shown, file) != frDone)
             return; // the staging folder goes with the last reference to it
+        if (download.onProgress) {
+            ExecuteForeground([] {}); // the reports of this file have been handled
+            if (task->Canceled())
+                return;
+        }
         files->Add(file);
         if (total.HasValue())
             done += file->Size();
