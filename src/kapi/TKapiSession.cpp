@@ -172,7 +172,11 @@ public:
     bool Begin(int statusCode, const TWapiHeaderLookup& header) override {
         if (statusCode == 206)
             return BeginPart(header(u"Content-Range"));
-        if (::ftruncate(fFd, 0) != 0 || ::lseek(fFd, 0, SEEK_SET) != 0)
+        // Truncating a file, even an empty one, makes ext4 write all of it out when it is
+        // closed (its guard for files rewritten in place), in the middle of the download: only
+        // a file that has bytes is cut back.
+        const off_t end = ::lseek(fFd, 0, SEEK_END);
+        if (end < 0 || (end > 0 && ::ftruncate(fFd, 0) != 0) || ::lseek(fFd, 0, SEEK_SET) != 0)
             return Fail(sfWrite, errno);
         fSize = 0;
         fBase = 0;
