@@ -201,7 +201,10 @@ void WriteFiles(const TKapiTask& task, const std::vector<YKapiFile>& files, cons
         KapiLog().Info(u"%s: SavingFile: \"%s\"", task.Id(), folder + file->Name());
         PlaceFile(*target, *file, placed, copiedStaged);
     }
-    if (::fsync(target->Fd()) != 0 && errno != EINVAL)
+    // A copy must be on disk, entry included, before its staged original goes. A rename moves the
+    // original itself and, like any file move, forces nothing to disk: on ext4 that flush cost
+    // more than a third of the whole download's time.
+    if (!copiedStaged.isEmpty() && ::fsync(target->Fd()) != 0 && errno != EINVAL)
         throw EPureFileError(u"Cannot write folder \"%s\". %s", folder, qt_error_string(errno));
     for (const QString& path : std::as_const(copiedStaged))
         (void)::unlink(QFile::encodeName(path).constData());
