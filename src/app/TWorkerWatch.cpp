@@ -5,8 +5,9 @@
 
 namespace {
 
-// Workers end within milliseconds of a cancellation; a short poll keeps the end prompt.
-constexpr int kPollMs = 10;
+// A worker ends within a millisecond of its last callback, and within milliseconds of a
+// cancellation; the poll runs only while the program waits for its end.
+constexpr int kPollMs = 1;
 
 } // namespace
 
