@@ -18,13 +18,16 @@
 #include "TPureLog.h"
 #include "TWapiOutcome.h"
 #include "TWapiRequest.h"
+#include "TWapiTransfer.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -498,7 +501,17 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     call->operation = koStartSession;
     call->kelvo = kelvo;
     call->request = PostRequest(StartSessionUrl(kelvo), std::move(body), config, task);
-    call->prepare = [folder = OpenSslFolderPath()] { TOpenSSL::InstallToFolder(folder)->LoadToMemory(); };
+    // The trusted certificates are parsed while this thread reads the system's proxy settings:
+    // each takes some tens of milliseconds before the first byte is sent. The future waits for
+    // the parsing when the call ends, if it is still running then.
+    call->prepare = [folder = OpenSslFolderPath(), certificates = std::make_shared<std::future<void>>()] {
+        TOpenSSL::InstallToFolder(folder)->LoadToMemory();
+        try {
+            *certificates = std::async(std::launch::async, &TWapiTransfer::LoadTrustedCertificates);
+        } catch (const std::system_error&) {
+            // No thread to spare: the exchange parses them itself.
+        }
+    };
     call->read = [task, kelvo, client, config,
                   onDone = std::move(onDone)](const TJsonValue& root) -> TPureProcedure {
         auto session = PureNew<TKapiSession>(kelvo, ReadApiBaseUrl(root), client, config);

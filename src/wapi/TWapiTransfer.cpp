@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -83,7 +84,8 @@ X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
         X509_STORE* store = nullptr;
     };
     static TCache cache;
-    TPureSectionLock lock(AdditionalCaSection());
+    static std::mutex section;
+    const std::scoped_lock lock(section);
     if (!cache.store || cache.additionalCaFile != additionalCaFile) {
         X509_STORE* store = X509_STORE_new();
         if (!store)
@@ -923,4 +925,14 @@ void TWapiTransfer::SetAdditionalCaFile(const QString& filePath) {
 QString TWapiTransfer::AdditionalCaFile() {
     TPureSectionLock lock(AdditionalCaSection());
     return AdditionalCaPath();
+}
+
+void TWapiTransfer::LoadTrustedCertificates() {
+    try {
+        const TWapiCurlHandle handle;
+        if (X509_STORE* store = SharedTrustStore(handle.Get(), AdditionalCaFile()))
+            X509_STORE_free(store);
+    } catch (const std::exception&) {
+        // libcurl cannot make a handle: the exchange that needs one reports it.
+    }
 }

@@ -160,6 +160,10 @@ public:
     // the process from now on (the --ca-file setting); empty for none.
     static void SetAdditionalCaFile(const QString& filePath);
     [[nodiscard]] static QString AdditionalCaFile();
+    // Parses the trusted certificates now, on the calling thread, so that the next exchange
+    // finds them ready; any thread, any time. A file that cannot be read is left for that
+    // exchange to report.
+    static void LoadTrustedCertificates();
 
 private:
     const TWapiTransferRequest fRequest;
