@@ -4,8 +4,8 @@
 #
 # tandrel-cli: signs in, prepares, downloads one file of 256 MiB into its staging folder (a
 # temporary folder on the same disk), saves it with the installation description into a new
-# folder (a rename). curl: fetches the same file's URL into a file. Rounds alternate between the
-# two; the script prints the median times, throughputs, their ratio (goal: tandrel-cli at least
+# folder (a rename). curl: fetches the same file's URL into a file, trusting the same roots.
+# Rounds alternate between the two; the script prints the median times, throughputs, their ratio (goal: tandrel-cli at least
 # 0.95 of curl) and the peak memory of tandrel-cli (goal: at most 64 MiB). Then tandrel-cli
 # downloads one file of 3 GiB that kelvo-sim generates as it sends it, and the script prints its
 # time and peak memory (goal: at most 64 MiB); BIG_GIB=0 skips that run.
@@ -73,6 +73,9 @@ run_cli() { # LICENCE TARGET: runs tandrel-cli under /usr/bin/time, the peak RSS
         /usr/bin/time -f '%M' -o "$work/rss" \
         "$cli" --user bench --kelvo-url "$start_url" --ca-file "$ca_file" download "$1" --to "$2" >/dev/null
 }
+# curl gets the trust tandrel-cli works with: libcurl's bundle of the system's roots and the
+# simulator's CA. With the CA alone it would skip parsing the roots, some 40 ms of every run.
+cat "$(curl-config --ca)" "$ca_file" >"$work/trust.pem"
 now() { date +%s%N; }
 cli_times=() curl_times=() peak_kib=0
 for round in $(seq "$rounds"); do
@@ -84,7 +87,7 @@ for round in $(seq "$rounds"); do
     ((rss > peak_kib)) && peak_kib=$rss
 
     begin=$(now)
-    curl -sS --fail --cacert "$ca_file" -o "$work/curl.bin" "$file_url"
+    /usr/bin/time -f '%M' -o "$work/curl-rss" curl -sS --fail --cacert "$work/trust.pem" -o "$work/curl.bin" "$file_url"
     curl_times+=($(($(now) - begin)))
 
     if ((round == 1)); then
