@@ -30,8 +30,11 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
@@ -305,6 +308,54 @@ YPureStringList LengthDetails(const YKapiFileLink& link, std::optional<qint64> a
 
 enum TFileResult { frDone, frFailed, frCanceled };
 
+// The progress reports of one file on their way to the main thread: every report, in order,
+// but handed over in batches at most every kReportInterval. Waking the main thread for each
+// of the 2700 reports of 256 MiB took a tenth of a core from the transfer. Used on the
+// download's thread only.
+class TReportBatch final {
+public:
+    // onProgress is the download's own, which outlives the batch: the worker must not hold the
+    // last copy of a caller's callback.
+    TReportBatch(YKapiTask task, const TKapiDownloadFilesProgress& onProgress, QString fileName)
+        : fTask(std::move(task))
+        , fOnProgress(onProgress)
+        , fFileName(std::move(fileName)) {}
+    TReportBatch(const TReportBatch&) = delete;
+    TReportBatch& operator=(const TReportBatch&) = delete;
+
+    void Add(qint64 size, qint64 position) { fPending.push_back({size, position}); }
+
+    // Hands the pending reports over when the last hand-over is long enough ago, the first at once.
+    void FlushWhenDue() {
+        if (!fPending.empty() && (!fSince.isValid() || fSince.elapsed() >= kReportInterval.count()))
+            Flush();
+    }
+
+    // Hands the pending reports over now: before a result, which must come after them.
+    void Flush() {
+        fSince.start();
+        if (fPending.empty())
+            return;
+        ScheduleForeground(fTask, [task = fTask, onProgress = fOnProgress, name = fFileName,
+                                   reports = std::exchange(fPending, {})] {
+            for (const auto& [size, position] : reports) {
+                // A Cancel drops the reports still queued, without a log line each.
+                if (task->Canceled() || !task->CallbackEnabled(onProgress))
+                    return;
+                onProgress(name, size, position);
+            }
+        });
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kReportInterval{20};
+    const YKapiTask fTask;
+    const TKapiDownloadFilesProgress& fOnProgress;
+    const QString fFileName;
+    std::vector<std::pair<qint64, qint64>> fPending;
+    QElapsedTimer fSince;
+};
+
 // Downloads one file into the staging folder, resuming a broken transfer where the server
 // allows it. done is what the files before it brought; shown the progress reported so far.
 TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagingFolder& staging, qint64 done,
@@ -331,6 +382,7 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
     TStagedFileSink sink(fd, linkSize);
 
     qint64 last = 0;
+    TReportBatch reports(task, download.onProgress, link->FileName());
     const auto onProgress = [&](TWapiDataFlow flow, bool& cancel, qint64 replyTotal, qint64 soFar) {
         if (flow == dfReceiving) {
             const qint64 base = sink.Base();
@@ -346,17 +398,13 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
                 // every 100 000 bytes halved the transfer's speed. RunDownload waits for the
                 // queue at the end of each file, so that a Cancel given in a report is seen
                 // before the next file is asked for.
-                ScheduleForeground(
-                    task, [task, onProgress = download.onProgress, name = link->FileName(), size, reported] {
-                        // Reports still queued at a Cancel are dropped without a log line each.
-                        if (!task->Canceled() && task->CallbackEnabled(onProgress))
-                            onProgress(name, size, reported);
-                    });
+                reports.Add(size, reported);
                 if (download.throttle)
                     std::this_thread::sleep_for(kThrottleDelay);
                 shown = reported;
                 last = position;
             }
+            reports.FlushWhenDue();
         }
         cancel = task->Canceled();
     };
@@ -365,6 +413,7 @@ TFileResult DownloadFile(const TDownload& download, int index, const YKapiStagin
     for (int resumes = 0;;) {
         sink.ClearFailure();
         const YWapiOutcome outcome = request->NewCall(download.callFactory)->Execute(onProgress, &sink);
+        reports.Flush(); // whatever follows, a result or a resume, comes after the reports
         if (sink.Failure() == TStagedFileSink::sfWrite) {
             ReportFailure(download.onFailed,
                           StagingWriteError(staging->Path(), sink.ErrorNumber(),
