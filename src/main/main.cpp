@@ -142,6 +142,9 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerWithoutWindow(argc, argv))
         return *exitCode;
     TTandrelApplication application(argc, argv);
+    // From the start: a signal that arrives while the program starts up closes the window as
+    // soon as it is shown, instead of killing the process before it can clean up.
+    InstallCliSignalHandlers();
     TOptions options;
     try {
         // Qt took its own options (-platform and the like) out of the arguments already.
@@ -167,7 +170,6 @@ int main(int argc, char* argv[]) {
     // What earlier runs that were killed left in the temporary folder.
     RemoveStaleStagingFolders();
 
-    InstallCliSignalHandlers();
     TWizardForm window(TWizardCoordinator::Factory(options.debug));
     SetApplicationMainWindow(&window);
     bool interrupted = false;

@@ -112,11 +112,16 @@ TEST_F(WizardProgram, StartsInDebugModeWhenAskedAndEndsCleanlyOnASignal) {
     const QString log = Path("data/Velmora/Tandrel/CZ/1.01/Tandrel.log");
     QElapsedTimer clock;
     clock.start();
-    while (!QFile(log).exists() && clock.elapsed() < 30000 && process.state() == QProcess::Running)
+    auto logText = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    // The file may exist a moment before its first line is written.
+    while (logText().find("Activate ") == std::string::npos && clock.elapsed() < 30000 &&
+           process.state() == QProcess::Running)
         QThread::msleep(20);
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
-    EXPECT_THAT(file.readAll().toStdString(), HasSubstr("Activate 1.01.000.0630 CZ "));
+    EXPECT_THAT(logText(), HasSubstr("Activate 1.01.000.0630 CZ "))
+        << process.readAllStandardError().toStdString();
 
     // The window shows the login page, where closing does not wait.
     clock.restart();
