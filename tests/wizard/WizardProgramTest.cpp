@@ -232,8 +232,13 @@ TEST_F(WizardProgram, ClosingDuringADownloadEndsAfterTheGraceAndLeavesNothingBeh
     const QString log = Path("data/Velmora/Tandrel/CZ/1.01/Tandrel.log");
 
     // Sign in, take the product: the keys a user would press.
-    ASSERT_TRUE(display.Xdotool(
-        {u"search"_s, u"--sync"_s, u"--name"_s, u"^Ondrava"_s, u"windowfocus"_s, u"--sync"_s}));
+    // Found by its title a moment before it is mapped, the window cannot take the focus yet.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return display.Xdotool(
+                {u"search"_s, u"--sync"_s, u"--name"_s, u"^Ondrava"_s, u"windowfocus"_s, u"--sync"_s});
+        },
+        30000));
     ASSERT_TRUE(display.Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"dvorak"_s}));
     ASSERT_TRUE(display.Xdotool({u"key"_s, u"Tab"_s}));
     ASSERT_TRUE(display.Xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Smrk-a-Buk-9"_s}));
