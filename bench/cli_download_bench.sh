@@ -5,10 +5,10 @@
 # tandrel-cli: signs in, prepares, downloads one file of 256 MiB into its staging folder (a
 # temporary folder on the same disk), saves it with the installation description into a new
 # folder (a rename). curl: fetches the same file's URL into a file, trusting the same roots.
-# Rounds alternate between the two; the script prints the median times, throughputs, their ratio (goal: tandrel-cli at least
-# 0.95 of curl) and the peak memory of tandrel-cli (goal: at most 64 MiB). Then tandrel-cli
-# downloads one file of 3 GiB that kelvo-sim generates as it sends it, and the script prints its
-# time and peak memory (goal: at most 64 MiB); BIG_GIB=0 skips that run.
+# Rounds alternate between the two; the script prints the median times, throughputs, their ratio
+# (goal: tandrel-cli at least 0.95 of curl) and the peak memory of tandrel-cli (goal: at most
+# 64 MiB). Then tandrel-cli downloads one file of 3 GiB that kelvo-sim generates as it sends it,
+# and the script prints its time and peak memory (goal: at most 64 MiB); BIG_GIB=0 skips that run.
 #
 # Usage: bench/cli_download_bench.sh [ROUNDS]     (default 5; builds the Release binaries)
 set -euo pipefail
@@ -87,7 +87,8 @@ for round in $(seq "$rounds"); do
     ((rss > peak_kib)) && peak_kib=$rss
 
     begin=$(now)
-    /usr/bin/time -f '%M' -o "$work/curl-rss" curl -sS --fail --cacert "$work/trust.pem" -o "$work/curl.bin" "$file_url"
+    # Under /usr/bin/time as tandrel-cli is, so that both pay for the same extra process.
+    /usr/bin/time -o /dev/null curl -sS --fail --cacert "$work/trust.pem" -o "$work/curl.bin" "$file_url"
     curl_times+=($(($(now) - begin)))
 
     if ((round == 1)); then
