@@ -6,6 +6,12 @@
 add_library(tandrel_common INTERFACE)
 target_compile_features(tandrel_common INTERFACE cxx_std_20)
 target_compile_options(tandrel_common INTERFACE -Wall -Wextra)
+# CI builds with warnings as errors, so that a warning never lands; a developer's own build may
+# go on past one while they work.
+option(TANDREL_WERROR "Treat compiler warnings as errors" OFF)
+if(TANDREL_WERROR)
+    target_compile_options(tandrel_common INTERFACE -Werror)
+endif()
 target_compile_definitions(tandrel_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
@@ -39,20 +45,29 @@ if(TANDREL_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tandrel_add_test(<name> [GUI] SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
-# each test case registered with CTest. GUI tests get a QApplication and the helpers that answer
-# modal dialogs; they run on the offscreen platform.
+# tandrel_add_test(<name> [GUI | DESKTOP] SOURCES ... LIBS ...): one GoogleTest executable per
+# subsystem, each test case registered with CTest. GUI tests get a QApplication and the helpers that
+# answer modal dialogs; they run on the offscreen platform. DESKTOP marks a test without widgets of
+# its own that drives the wizard program. Every other test is labelled "core" and built by the
+# target tandrel_core_tests, which CI also runs under the sanitizers without building the widgets.
+add_custom_target(tandrel_core_tests)
 function(tandrel_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;DESKTOP" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_GUI)
         set(test_main tandrel_test_gui_main tandrel_test_gui)
     else()
         set(test_main tandrel_test_main)
     endif()
+    if(ARG_GUI OR ARG_DESKTOP)
+        set(label gui)
+    else()
+        set(label core)
+        add_dependencies(tandrel_core_tests ${name})
+    endif()
     target_link_libraries(${name} PRIVATE tandrel_common ${ARG_LIBS} ${test_main} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${label})
 endfunction()

@@ -17,8 +17,8 @@ packages=(
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
     # The real wizard driven like a user: a virtual X display and its keyboard.
     xvfb xauth xdotool
-    # The checks of scripts/test.sh and CTest: formatting and the Qt rules.
-    clang-format python3
+    # The checks of scripts/test.sh and CTest: formatting, clang-tidy and the Qt rules.
+    clang-format clang-tidy python3
     # The package and the checks of its files: CPack's dependency scan (dpkg-shlibdeps, file),
     # the desktop entry, the AppStream metadata, the manual pages and lintian.
     dpkg-dev file desktop-file-utils appstream man-db lintian
