@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kapi.h"
+#include "KapiDownload.h"
 #include "TKapiAuthorization.h"
 #include "TKapiClient.h"
 #include "TKapiCompany.h"
@@ -26,11 +27,6 @@ using TKapiGetProductsDone =
 using TKapiPrepareProductDownloadDone =
     std::function<void(const YKapiFileLinkList& links, const YPureData& installTxiContent,
                        const QString& installationStartFileName)>;
-// total: the bytes of all files when every link states its size (position then runs once over
-// all files), else the bytes of the file in transfer (position starts again with each file).
-using TKapiDownloadFilesProgress =
-    std::function<void(const QString& fileName, qint64 total, qint64 position)>;
-using TKapiDownloadFilesDone = std::function<void(const YKapiFileList& files)>;
 
 // The client of the Kelvo server: a session is what a successful Start gives, and it offers the
 // calls that follow. Every call returns at once with its task and runs on a worker thread of its
@@ -87,8 +83,9 @@ public:
     // twice and four times as long. For tests.
     static void SetFirstResumePause(std::chrono::milliseconds pause);
 
-    // The folder where Start puts the TLS libraries before its call (the application's data
-    // folder), for every later Start of the process; empty (the default) skips installing them.
+    // The application's data folder, handed to the TLS layer by every later Start of the process
+    // before its call: the system's OpenSSL serves, so no file is written there, and Start only
+    // checks that the TLS backend loads (a log line either way). Empty (the default) skips that.
     static void SetOpenSslFolderPath(const QString& folderPath);
     [[nodiscard]] static QString OpenSslFolderPath();
 

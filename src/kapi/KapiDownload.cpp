@@ -1,0 +1,388 @@
+#include "KapiDownload.h"
+
+#include "Coop.h"
+#include "KapiErrors.h"
+#include "KapiStaging.h"
+#include "Pure.h"
+#include "PureAssert.h"
+#include "TKapiCallCanceled.h"
+#include "TKapiEvaluator.h"
+#include "TPureLog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The download is a call of the session, and its log lines say so.
+const TPureLogSender kSender(u"TKapiSession"_s);
+
+// Each report blocks the transfer until the main thread has shown it.
+constexpr qint64 kProgressStep = 100000;
+constexpr std::chrono::milliseconds kThrottleDelay{20};
+constexpr std::chrono::milliseconds kCancelPoll{10};
+
+std::atomic<std::chrono::milliseconds::rep> gFirstResumePause{1000};
+
+// A file of the staging folder, open for reading and writing.
+class TStagedFileSink final : public TKapiFileSink {
+public:
+    TStagedFileSink(int fd, std::optional<qint64> linkSize)
+        : TKapiFileSink(linkSize)
+        , fFd(fd) {}
+
+protected:
+    int Restart() override {
+        // Truncating a file, even an empty one, makes ext4 write all of it out when it is
+        // closed (its guard for files rewritten in place), in the middle of the download: only
+        // a file that has bytes is cut back.
+        const off_t end = ::lseek(fFd, 0, SEEK_END);
+        if (end < 0 || (end > 0 && ::ftruncate(fFd, 0) != 0) || ::lseek(fFd, 0, SEEK_SET) != 0)
+            return errno;
+        return 0;
+    }
+
+    int Append(QByteArrayView bytes) override {
+        const char* data = bytes.data();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fFd, data, size_t(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            data += written;
+            left -= written;
+        }
+        return 0;
+    }
+
+private:
+    const int fFd;
+};
+
+// Waits the pause unless the task is cancelled meanwhile; false when it was.
+bool PauseUnlessCanceled(const TKapiTask& task, std::chrono::milliseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + pause;
+    while (!task.Canceled()) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kCancelPoll));
+    }
+    return false;
+}
+
+YPureStringList LengthDetails(const YKapiFileLink& link, std::optional<qint64> announced, qint64 received) {
+    auto lines = PureNew<TPureStringList>();
+    lines->Add(FormatWithObjects(u"File: \"%s\"", link->FileName()));
+    lines->Add(announced ? FormatWithObjects(u"Announced size: %d bytes", *announced)
+                         : u"Announced size: unknown"_s);
+    lines->Add(FormatWithObjects(u"Received size: %d bytes", received));
+    return lines;
+}
+
+enum TFileResult { frDone, frFailed, frCanceled };
+
+// The progress reports of one file on their way to the main thread: every report, in order,
+// but handed over in batches at most every kReportInterval. Waking the main thread for each
+// of the 2700 reports of 256 MiB took a tenth of a core from the transfer. Used on the
+// download's thread only.
+class TReportBatch final {
+public:
+    // onProgress is the download's own, which outlives the batch: the worker must not hold the
+    // last copy of a caller's callback.
+    TReportBatch(YKapiTask task, const TKapiDownloadFilesProgress& onProgress, QString fileName)
+        : fTask(std::move(task))
+        , fOnProgress(onProgress)
+        , fFileName(std::move(fileName)) {}
+    TReportBatch(const TReportBatch&) = delete;
+    TReportBatch& operator=(const TReportBatch&) = delete;
+
+    void Add(qint64 size, qint64 position) { fPending.push_back({size, position}); }
+
+    // Hands the pending reports over when the last hand-over is long enough ago, the first at once.
+    void FlushWhenDue() {
+        if (!fPending.empty() && (!fSince.isValid() || fSince.elapsed() >= kReportInterval.count()))
+            Flush();
+    }
+
+    // Hands the pending reports over now: before a result, which must come after them.
+    void Flush() {
+        fSince.start();
+        if (fPending.empty())
+            return;
+        ScheduleForeground(fTask, [task = fTask, onProgress = fOnProgress, name = fFileName,
+                                   reports = std::exchange(fPending, {})] {
+            for (const auto& [size, position] : reports) {
+                // A Cancel drops the reports still queued, without a log line each.
+                if (task->Canceled() || !task->CallbackEnabled(onProgress))
+                    return;
+                onProgress(name, size, position);
+            }
+        });
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kReportInterval{20};
+    const YKapiTask fTask;
+    const TKapiDownloadFilesProgress& fOnProgress;
+    const QString fFileName;
+    std::vector<std::pair<qint64, qint64>> fPending;
+    QElapsedTimer fSince;
+};
+
+// Downloads one file into the staging folder, resuming a broken transfer where the server
+// allows it. done is what the files before it brought; shown the progress reported so far.
+TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiStagingFolder& staging,
+                         qint64 done, qint64& shown, YKapiFile& file) {
+    const YKapiTask& task = download.task;
+    const YKapiFileLink link = download.links->Item(index);
+    const Opt<std::int64_t> total = download.links->TotalSize();
+    const QString path = staging->Path() + FormatWithObjects(u"%.4d", index);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        ReportFailure(download.onFailed,
+                      StagingWriteError(
+                          staging->Path(), error,
+                          FormatWithObjects(u"Cannot create file \"%s\". %s", path, qt_error_string(error))),
+                      task);
+        return frFailed;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    const std::optional<qint64> linkSize = link->Size().HasValue() && link->Size().Value() >= 0
+                                               ? std::optional<qint64>(link->Size().Value())
+                                               : std::nullopt;
+    TStagedFileSink sink(fd, linkSize);
+
+    qint64 last = 0;
+    TReportBatch reports(task, download.onProgress, link->FileName());
+    const auto onProgress = [&](TWapiDataFlow flow, bool& cancel, qint64 replyTotal, qint64 soFar) {
+        if (flow == dfReceiving) {
+            const qint64 base = sink.Base();
+            const qint64 fileTotal = replyTotal > 0 ? base + replyTotal : 0;
+            const qint64 size = total.HasValue() ? qint64(total.Value()) : fileTotal;
+            const qint64 position = done + base + soFar;
+            // Without a callback there is nobody to report to.
+            if (download.onProgress &&
+                (soFar == 0 || base + soFar == fileTotal || position > last + kProgressStep)) {
+                // A file that starts again from its beginning does not take the bar back.
+                const qint64 reported = std::max(position, shown);
+                // Queued in order without waiting: a hand-over that waited for the main thread
+                // every 100 000 bytes halved the transfer's speed. RunDownload waits for the
+                // queue at the end of each file, so that a Cancel given in a report is seen
+                // before the next file is asked for.
+                reports.Add(size, reported);
+                if (download.throttle)
+                    std::this_thread::sleep_for(kThrottleDelay);
+                shown = reported;
+                last = position;
+            }
+            reports.FlushWhenDue();
+        }
+        cancel = task->Canceled();
+    };
+
+    YWapiRequest request = download.requests.at(index);
+    for (int resumes = 0;;) {
+        sink.ClearFailure();
+        const YWapiOutcome outcome = request->NewCall(download.callFactory)->Execute(onProgress, &sink);
+        reports.Flush(); // whatever follows, a result or a resume, comes after the reports
+        if (sink.Failure() == TKapiFileSink::sfWrite) {
+            ReportFailure(download.onFailed,
+                          StagingWriteError(staging->Path(), sink.ErrorNumber(),
+                                            FormatWithObjects(u"Cannot write file \"%s\". %s", path,
+                                                              qt_error_string(sink.ErrorNumber()))),
+                          task);
+            return frFailed;
+        }
+        if (sink.Failure() == TKapiFileSink::sfLength) {
+            ReportFailure(download.onFailed,
+                          IncompleteFileError(
+                              download.kelvo,
+                              LengthDetails(link, sink.Expected().has_value() ? sink.Expected() : linkSize,
+                                            *sink.AnnouncedByServer())),
+                          task);
+            return frFailed;
+        }
+        const YPureObject result = outcome->Evaluate(PureNew<TKapiEvaluator>(rkBinaryData, download.kelvo));
+        if (result->Hiding<TKapiCallCanceled>())
+            return frCanceled; // nothing is kept, and nobody is told
+        YKapiFriendlyError error;
+        const bool replyEnded = result->Hiding<TPureData>();
+        if (replyEnded) {
+            if (IsWholeFile(sink)) {
+                file = PureNew<TKapiFile>(link->FileName(), path, sink.Size(), staging);
+                return frDone;
+            }
+            error = IncompleteFileError(download.kelvo, LengthDetails(link, sink.Expected(), sink.Size()));
+        } else {
+            PURE_ASSERT(result->Supporting(error));
+        }
+        if (sink.Failure() == TKapiFileSink::sfRange)
+            error = IncompleteFileError(download.kelvo, LengthDetails(link, sink.Expected(), sink.Size()));
+        if (!MayResume(sink, replyEnded, outcome->Type(), resumes)) {
+            ReportFailure(download.onFailed, error, task);
+            return frFailed;
+        }
+        ++resumes;
+        KapiLog().Warning(kSender, u"%s: Download of \"%s\" broke off, resuming at byte %d (%d of %d)",
+                          task->Id(), link->FileName(), sink.Size(), resumes, kMaxResumes);
+        if (!PauseUnlessCanceled(*task, ResumePause(resumes)))
+            return frCanceled;
+        request = ResumeRequest(download.requests.at(index), sink);
+    }
+}
+
+} // namespace
+
+void SetFirstResumePause(std::chrono::milliseconds pause) {
+    gFirstResumePause = pause.count();
+}
+
+std::chrono::milliseconds ResumePause(int resume) {
+    return std::chrono::milliseconds(gFirstResumePause.load() << (resume - 1));
+}
+
+bool TKapiFileSink::Begin(int statusCode, const TWapiHeaderLookup& header) {
+    if (statusCode == 206)
+        return BeginPart(header(u"Content-Range"));
+    if (const int error = Restart(); error != 0)
+        return Fail(sfWrite, error);
+    fSize = 0;
+    fBase = 0;
+    fExpected = fLinkSize;
+    bool isNumber = false;
+    const qint64 length = header(u"Content-Length").trimmed().toLongLong(&isNumber);
+    if (isNumber && length >= 0 && header(u"Content-Encoding").trimmed().isEmpty()) {
+        if (fLinkSize && length != *fLinkSize) {
+            fAnnouncedByServer = length;
+            return Fail(sfLength, 0);
+        }
+        fExpected = length;
+    }
+    // If-Range needs a strong validator: a weak ETag cannot be sent, the date then serves.
+    const QString etag = header(u"ETag").trimmed();
+    fValidator = !etag.isEmpty() && !etag.startsWith(u"W/") ? etag : header(u"Last-Modified").trimmed();
+    fRangesAccepted = header(u"Accept-Ranges").contains(u"bytes", Qt::CaseInsensitive);
+    return true;
+}
+
+bool TKapiFileSink::Write(QByteArrayView bytes) {
+    if (fExpected && fSize + bytes.size() > *fExpected) {
+        fAnnouncedByServer = fSize + bytes.size();
+        return Fail(sfLength, 0);
+    }
+    if (const int error = Append(bytes); error != 0)
+        return Fail(sfWrite, error);
+    fSize += bytes.size();
+    return true;
+}
+
+// "bytes FIRST-LAST/TOTAL": it must continue exactly the bytes on disk, of the same file.
+bool TKapiFileSink::BeginPart(const QString& contentRange) {
+    static const QRegularExpression pattern(uR"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"_s);
+    const QRegularExpressionMatch match = pattern.match(contentRange);
+    if (!match.hasMatch() || match.captured(1).toLongLong() != fSize)
+        return Fail(sfRange, 0);
+    if (match.captured(3) != u"*") {
+        const qint64 total = match.captured(3).toLongLong();
+        if (fExpected && total != *fExpected) {
+            fAnnouncedByServer = total;
+            return Fail(sfLength, 0);
+        }
+        fExpected = total;
+    }
+    fBase = fSize;
+    return true;
+}
+
+bool TKapiFileSink::Fail(TFailure failure, int errorNumber) {
+    fFailure = failure;
+    fErrorNumber = errorNumber;
+    return false;
+}
+
+bool IsBrokenTransfer(TWapiOutcomeType type) {
+    return type == otSocketError || type == otTimeoutError || type == otContentLengthMismatch;
+}
+
+bool IsWholeFile(const TKapiFileSink& sink) {
+    return sink.Failure() == TKapiFileSink::sfNone && (!sink.Expected() || sink.Size() == *sink.Expected());
+}
+
+bool MayResume(const TKapiFileSink& sink, bool replyEnded, TWapiOutcomeType type, int resumes) {
+    const bool broken = replyEnded ? sink.Failure() == TKapiFileSink::sfNone : IsBrokenTransfer(type);
+    return broken && sink.Resumable() && resumes < kMaxResumes;
+}
+
+YWapiRequest ResumeRequest(const YWapiRequest& first, const TKapiFileSink& sink) {
+    YWapiRequest request = CopyOf(first);
+    request->Headers()->SetValue(u"Range"_s, FormatWithObjects(u"bytes=%d-", sink.Size()));
+    request->Headers()->SetValue(u"If-Range"_s, sink.Validator());
+    return request;
+}
+
+void RunDownload(const TKapiDownload& download) {
+    const YKapiTask& task = download.task;
+    auto files = PureNew<TKapiFileList>();
+    const Opt<std::int64_t> total = download.links->TotalSize();
+    YKapiStagingFolder staging;
+    if (!download.links->IsEmpty()) {
+        try {
+            staging = TKapiStagingFolder::Create();
+        } catch (const std::exception& exception) {
+            ReportFailure(download.onFailed, StagingWriteError(TempFolderPath(), 0, ExceptionText(exception)),
+                          task);
+            return;
+        }
+        KapiLog().Info(kSender, u"%s: StagingFolder=%o", task->Id(), staging);
+        // Before the first byte, so that a download that cannot fit does not fill the disk first.
+        if (total.HasValue() && total.Value() > 0) {
+            const qint64 free = FreeDiskSpace(staging->Path());
+            if (free >= 0 && free < qint64(total.Value())) {
+                ReportFailure(download.onFailed,
+                              NotEnoughSpaceError(TempFolderPath(), qint64(total.Value()), free), task);
+                return;
+            }
+        }
+    }
+    qint64 done = 0;  // bytes of the files finished so far, when the total is known
+    qint64 shown = 0; // the highest position reported: over all files, or per file without a total
+    for (int index = 0; index < download.links->Count(); ++index) {
+        if (!total.HasValue())
+            shown = 0;
+        YKapiFile file;
+        if (DownloadFile(download, index, staging, done, shown, file) != frDone)
+            return; // the staging folder goes with the last reference to it
+        if (download.onProgress) {
+            ExecuteForeground([] {}); // the reports of this file have been handled
+            if (task->Canceled())
+                return;
+        }
+        files->Add(file);
+        if (total.HasValue())
+            done += file->Size();
+    }
+    KapiLog().Notice(kSender, u"%s: Files=%o", task->Id(), files);
+    ScheduleForeground(task, [task, onDone = download.onDone, files] {
+        if (task->CallbackEnabled(onDone))
+            onDone(files);
+    });
+}
