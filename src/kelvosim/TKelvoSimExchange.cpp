@@ -1,6 +1,7 @@
 #include "TKelvoSimExchange.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 using nlohmann::ordered_json;
 

@@ -1,12 +1,19 @@
 #pragma once
 
-#include "TKelvoSimulator.h"
+#include "TKelvoSimRequest.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+namespace httplib {
+class Request;
+class Response;
+} // namespace httplib
+
+class TKelvoScenario;
 
 // One request to the simulator and the reply being made to it, with the record that the
 // request list keeps. The protocol's calls and the file serving answer through it alike.

@@ -1,5 +1,6 @@
 #include "TKelvoSimFileServer.h"
 
+#include "TKelvoScenario.h"
 #include "TKelvoSimExchange.h"
 #include "TKelvoSimState.h"
 

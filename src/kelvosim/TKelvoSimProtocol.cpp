@@ -1,5 +1,6 @@
 #include "TKelvoSimProtocol.h"
 
+#include "TKelvoScenario.h"
 #include "TKelvoSimExchange.h"
 #include "TKelvoSimFileServer.h"
 #include "TKelvoSimState.h"
@@ -110,18 +111,18 @@ TKelvoSimProtocol::TKelvoSimProtocol(TKelvoSimState& state)
 
 bool TKelvoSimProtocol::Answers(std::string_view path, const TKelvoScenario& scenario) {
     const std::string& apiPath = scenario.apiPath;
-    return path == TKelvoSimulator::kStartSessionPathCZ || path == TKelvoSimulator::kStartSessionPathSK ||
-           path == apiPath + "/GetProducts" || path == apiPath + "/PrepareProductDownload";
+    return path == kStartSessionPathCZ || path == kStartSessionPathSK || path == apiPath + "/GetProducts" ||
+           path == apiPath + "/PrepareProductDownload";
 }
 
 void TKelvoSimProtocol::Serve(TKelvoSimExchange& exchange) {
     const std::string& path = exchange.request.path;
     const std::string& apiPath = exchange.scenario->apiPath;
     try {
-        if (path == TKelvoSimulator::kStartSessionPathCZ)
-            StartSession(exchange, TKelvoSimEdition::CZ);
-        else if (path == TKelvoSimulator::kStartSessionPathSK)
-            StartSession(exchange, TKelvoSimEdition::SK);
+        if (path == kStartSessionPathCZ)
+            StartSession(exchange, "CZ");
+        else if (path == kStartSessionPathSK)
+            StartSession(exchange, "SK");
         else if (path == apiPath + "/GetProducts")
             GetProducts(exchange);
         else
@@ -132,11 +133,11 @@ void TKelvoSimProtocol::Serve(TKelvoSimExchange& exchange) {
     }
 }
 
-void TKelvoSimProtocol::StartSession(TKelvoSimExchange& exchange, TKelvoSimEdition edition) {
+void TKelvoSimProtocol::StartSession(TKelvoSimExchange& exchange, std::string_view edition) {
     const ordered_json body = ReadRequestBody(exchange.request, {"Client", "SourceKelvo"});
     RequireEditionName(body, "SourceKelvo");
     const auto& sourceKelvo = body["SourceKelvo"].get_ref<const std::string&>();
-    if (sourceKelvo != (edition == TKelvoSimEdition::CZ ? "CZ" : "SK"))
+    if (sourceKelvo != edition)
         exchange.record.outcome = "SourceKelvo " + sourceKelvo + " at the other edition's address";
 
     const auto fault = exchange.scenario->faults.find(TKelvoSimCall::StartSession);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TKelvoSimulator.h"
-
 #include <string_view>
 
+class TKelvoScenario;
 struct TKelvoSimExchange;
+struct TKelvoSimFault;
 class TKelvoSimState;
 
 // The Kelvo server's calls: both editions' session starts and the two service calls under
@@ -13,6 +13,9 @@ class TKelvoSimState;
 // BadRequest error that says which.
 class TKelvoSimProtocol final {
 public:
+    static constexpr std::string_view kStartSessionPathCZ = "/installgate/iginfo/StartSession";
+    static constexpr std::string_view kStartSessionPathSK = "/sk/installgate/iginfo/StartSession";
+
     explicit TKelvoSimProtocol(TKelvoSimState& state);
 
     // Whether the path is one of the calls under the scenario's addresses.
@@ -21,7 +24,8 @@ public:
     void Serve(TKelvoSimExchange& exchange);
 
 private:
-    void StartSession(TKelvoSimExchange& exchange, TKelvoSimEdition edition);
+    // The edition of the address called, "CZ" or "SK"; the body's SourceKelvo names the same.
+    void StartSession(TKelvoSimExchange& exchange, std::string_view edition);
     void GetProducts(TKelvoSimExchange& exchange);
     void PrepareProductDownload(TKelvoSimExchange& exchange);
     // Applies a fault unless its times are used up; true when it replaced the reply.

@@ -1,5 +1,7 @@
 #include "TKelvoSimState.h"
 
+#include "TKelvoScenario.h"
+
 #include <algorithm>
 #include <chrono>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TKelvoSimulator.h"
+#include "TKelvoSimRequest.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,6 +10,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class TKelvoScenario;
+struct TKelvoSimFault;
+struct TKelvoSimFile;
 
 // What the simulator's server threads share, under one mutex: the current scenario with the
 // counts of its faults and cuts, the request list, the log and the signal that the server

@@ -6,7 +6,6 @@
 #include "TKelvoSimProtocol.h"
 #include "TKelvoSimState.h"
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -14,46 +13,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-using nlohmann::ordered_json;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Replaces the value of every member named Password (in any letter case) by one asterisk
-// per character, as the client's own log shows passwords.
-void MaskPasswords(ordered_json& value) {
-    if (value.is_object()) {
-        for (auto& [key, member] : value.items()) {
-            std::string lower = key;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (lower == "password")
-                member = member.is_string() ? std::string(member.get_ref<const std::string&>().size(), '*')
-                                            : std::string("<masked>");
-            else
-                MaskPasswords(member);
-        }
-    } else if (value.is_array()) {
-        for (auto& item : value)
-            MaskPasswords(item);
-    }
-}
-
-// The body for the log and the request list. A body that is not JSON is not shown at all:
-// it may hold a password that cannot be found and masked.
-std::string LoggableBody(const std::string& body) {
-    if (body.empty())
-        return {};
-    try {
-        auto document = ordered_json::parse(body);
-        MaskPasswords(document);
-        return document.dump();
-    } catch (const ordered_json::exception&) {
-        return "<" + std::to_string(body.size()) + " bytes, not JSON>";
-    }
-}
-
-} // namespace
 
 TKelvoSimulator::TKelvoSimulator(TKelvoScenario scenario, std::filesystem::path certFolder)
     : fCertFolder(std::move(certFolder))
@@ -205,7 +165,7 @@ void TKelvoSimulator::HandlePost(const httplib::Request& request, httplib::Respo
     record.path = request.path;
     record.contentType = request.get_header_value("Content-Type");
     record.accept = request.get_header_value("Accept");
-    record.body = LoggableBody(request.body);
+    record.body = KelvoSimLoggableBody(request.body);
 
     if (TKelvoSimProtocol::Answers(request.path, *exchange.scenario)) {
         fProtocol->Serve(exchange);

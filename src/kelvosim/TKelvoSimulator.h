@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TKelvoScenario.h"
+#include "TKelvoSimProtocol.h"
+#include "TKelvoSimRequest.h"
 
 #include <atomic>
 #include <filesystem>
@@ -18,22 +20,10 @@ class Response;
 } // namespace httplib
 
 class TKelvoSimFileServer;
-class TKelvoSimProtocol;
 class TKelvoSimState;
 struct TKelvoSimExchange;
 
 enum class TKelvoSimEdition { CZ, SK };
-
-// One request as the simulator saw it, with any password masked.
-struct TKelvoSimRequest {
-    std::string method;
-    std::string path;
-    std::string contentType;
-    std::string accept;
-    std::string body; // the JSON body with passwords masked, or a note that it was not JSON
-    int status = 0;
-    std::string outcome; // what the server made of it: a fault, a refusal and its reason
-};
 
 // A small HTTPS server that speaks the Kelvo server's protocol from a scenario: both
 // editions' session start paths, the two service calls under the API address it returns,
@@ -81,8 +71,8 @@ public:
     // call back into the simulator.
     void SetLogSink(std::function<void(const std::string& line)> sink);
 
-    static constexpr std::string_view kStartSessionPathCZ = "/installgate/iginfo/StartSession";
-    static constexpr std::string_view kStartSessionPathSK = "/sk/installgate/iginfo/StartSession";
+    static constexpr std::string_view kStartSessionPathCZ = TKelvoSimProtocol::kStartSessionPathCZ;
+    static constexpr std::string_view kStartSessionPathSK = TKelvoSimProtocol::kStartSessionPathSK;
 
 private:
     // Hand each request to the protocol's calls or to the file serving by its path, and
