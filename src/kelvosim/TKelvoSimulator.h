@@ -1,15 +1,15 @@
 #pragma once
 
 #include "TKelvoScenario.h"
+#include "TKelvoSimProtocol.h"
+#include "TKelvoSimRequest.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,24 +19,22 @@ class Request;
 class Response;
 } // namespace httplib
 
-enum class TKelvoSimEdition { CZ, SK };
+class TKelvoSimFileServer;
+class TKelvoSimState;
+struct TKelvoSimExchange;
 
-// One request as the simulator saw it, with any password masked.
-struct TKelvoSimRequest {
-    std::string method;
-    std::string path;
-    std::string contentType;
-    std::string accept;
-    std::string body; // the JSON body with passwords masked, or a note that it was not JSON
-    int status = 0;
-    std::string outcome; // what the server made of it: a fault, a refusal and its reason
-};
+enum class TKelvoSimEdition { CZ, SK };
 
 // A small HTTPS server that speaks the Kelvo server's protocol from a scenario: both
 // editions' session start paths, the two service calls under the API address it returns,
 // and the installation files. It listens on 127.0.0.1 only, with a certificate from its own
 // CA (TKelvoSimCertificates), checks every request strictly and logs each one with the
 // passwords masked.
+//
+// This class holds the connections: TLS, the listening thread and the server's own threads,
+// keep-alive and stopping. It hands each request by its path to the protocol's calls
+// (TKelvoSimProtocol) or to the file serving (TKelvoSimFileServer); what their threads
+// share lives in TKelvoSimState.
 class TKelvoSimulator final {
 public:
     // The certificates live in certFolder (made when missing, reused when valid).
@@ -73,39 +71,23 @@ public:
     // call back into the simulator.
     void SetLogSink(std::function<void(const std::string& line)> sink);
 
-    static constexpr std::string_view kStartSessionPathCZ = "/installgate/iginfo/StartSession";
-    static constexpr std::string_view kStartSessionPathSK = "/sk/installgate/iginfo/StartSession";
+    static constexpr std::string_view kStartSessionPathCZ = TKelvoSimProtocol::kStartSessionPathCZ;
+    static constexpr std::string_view kStartSessionPathSK = TKelvoSimProtocol::kStartSessionPathSK;
 
 private:
-    struct TExchange;
-
+    // Hand each request to the protocol's calls or to the file serving by its path, and
+    // record it.
     void HandlePost(const httplib::Request& request, httplib::Response& response);
     void HandleGet(const httplib::Request& request, httplib::Response& response);
-    void StartSession(TExchange& exchange, TKelvoSimEdition edition);
-    void GetProducts(TExchange& exchange);
-    void PrepareProductDownload(TExchange& exchange);
-    void ServeFile(TExchange& exchange, std::string_view path);
-    // Whether this response of the file is cut, counting the cuts of the current scenario.
-    bool CutsThisTime(const TExchange& exchange, const TKelvoSimFile& file);
-    // Applies a fault unless its times are used up; true when it replaced the reply.
-    bool ApplyFault(TExchange& exchange, const TKelvoSimFault& fault);
-    bool SleepUnlessStopping(int milliseconds);
-    void Finish(TExchange& exchange);
-    void Log(const std::string& line);
+    void Finish(TKelvoSimExchange& exchange);
 
     std::filesystem::path fCertFolder;
     bool fCertificatesReused = false;
+    std::unique_ptr<TKelvoSimState> fState;
+    std::unique_ptr<TKelvoSimProtocol> fProtocol;
+    std::unique_ptr<TKelvoSimFileServer> fFiles;
     std::unique_ptr<httplib::Server> fServer;
     std::thread fThread;
     int fPort = 0;
     std::atomic<bool> fListenEnded = false;
-
-    mutable std::mutex fMutex; // guards everything below
-    std::shared_ptr<const TKelvoScenario> fScenario;
-    std::map<const TKelvoSimFault*, int> fFaultUses;
-    std::map<const TKelvoSimFile*, int> fCutUses;
-    std::vector<TKelvoSimRequest> fRequests;
-    std::function<void(const std::string&)> fLogSink;
-    std::atomic<bool> fStopping = false; // set under fMutex, so that waiting transfers wake
-    std::condition_variable fStopSignal;
 };
