@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TWizardKapiLoginFrame::TWizardKapiLoginFrame(TKapiKelvo kelvo, YKapiAuthorization authorization,
+TWizardKapiLoginFrame::TWizardKapiLoginFrame(TKapiKelvo kelvo, const YKapiAuthorization& authorization,
                                              bool saveAuthorization, TShowConnectionSetup showConnectionSetup,
                                              TKapiLoginDone done, QWidget* parent)
     : TWizardFrame(KapiLoginTitle, KapiLoginSubTitle, fpPersistent, ConnectionSetupLink, {}, parent)

@@ -14,7 +14,7 @@ class TWizardKapiLoginFrame final : public TWizardFrame {
 
 public:
     // The authorization may be null (nothing stored).
-    TWizardKapiLoginFrame(TKapiKelvo kelvo, YKapiAuthorization authorization, bool saveAuthorization,
+    TWizardKapiLoginFrame(TKapiKelvo kelvo, const YKapiAuthorization& authorization, bool saveAuthorization,
                           TShowConnectionSetup showConnectionSetup, TKapiLoginDone done,
                           QWidget* parent = nullptr);
 

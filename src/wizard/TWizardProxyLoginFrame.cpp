@@ -9,7 +9,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-TWizardProxyLoginFrame::TWizardProxyLoginFrame(YProxyAuthorization authorization, bool saveAuthorization,
+TWizardProxyLoginFrame::TWizardProxyLoginFrame(const YProxyAuthorization& authorization,
+                                               bool saveAuthorization,
                                                TShowConnectionSetup showConnectionSetup, TProxyLoginDone done,
                                                QWidget* parent)
     : TWizardFrame(ProxyLoginTitle, ProxyLoginSubTitle, fpPersistent, ConnectionSetupLink, {}, parent)

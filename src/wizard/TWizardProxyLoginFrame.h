@@ -12,7 +12,7 @@ class TWizardProxyLoginFrame final : public TWizardFrame {
 
 public:
     // The authorization may be null (nothing stored).
-    TWizardProxyLoginFrame(YProxyAuthorization authorization, bool saveAuthorization,
+    TWizardProxyLoginFrame(const YProxyAuthorization& authorization, bool saveAuthorization,
                            TShowConnectionSetup showConnectionSetup, TProxyLoginDone done,
                            QWidget* parent = nullptr);
 
