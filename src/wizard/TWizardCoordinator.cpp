@@ -61,7 +61,6 @@ TWizardCoordinator::TWizardCoordinator(TWizardForm* wizardForm, bool debugMode,
     if (debugMode || buildConfiguration == bcDebug)
         EnterDebugMode();
     fClient = PureNew<TKapiClient>(tandrel.Version(), tandrel.Language());
-    // Dates are shown as "d.m.yyyy" by KapiDateText wherever the pages show one.
 }
 
 TWizardForm::TCoordinatorFactory TWizardCoordinator::Factory(bool debugMode) {

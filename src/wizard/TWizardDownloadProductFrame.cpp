@@ -5,6 +5,7 @@
 #include "TSpinner.h"
 #include "TTandrel.h"
 #include "TandrelInstallation.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -40,23 +39,19 @@ TWizardDownloadProductFrame::TWizardDownloadProductFrame(YKapiProduct product,
     , fProgressBar(new QProgressBar(this)) {
     PURE_ASSERT(fProduct && fAuthorization && fSession);
 
-    fSpinnerImage->setObjectName(u"SpinnerImage"_s);
-    fSpinnerImage->move(269, 164);
+    Place(fSpinnerImage, u"SpinnerImage", {269, 164});
     fSpinnerImage->hide();
     fSpinnerImage->Start();
 
-    fFileNameLabel->setObjectName(u"FileNameLabel"_s);
-    fFileNameLabel->move(58, 160);
+    Place(fFileNameLabel, u"FileNameLabel", {58, 160});
     fFileNameLabel->adjustSize();
     fFileNameLabel->hide();
 
-    fProgressLabel->setObjectName(u"ProgressLabel"_s);
-    fProgressLabel->setGeometry(362, 160, 149, 15);
+    Place(fProgressLabel, u"ProgressLabel", {362, 160, 149, 15});
     fProgressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fProgressLabel->hide();
 
-    fProgressBar->setObjectName(u"ProgressBar"_s);
-    fProgressBar->setGeometry(58, 176, 453, 17);
+    Place(fProgressBar, u"ProgressBar", {58, 176, 453, 17});
     fProgressBar->setRange(0, ProgressMax);
     fProgressBar->setValue(0);
     fProgressBar->setTextVisible(false);

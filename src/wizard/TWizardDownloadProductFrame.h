@@ -1,13 +1,8 @@
 #pragma once
 
-#include "TWizardFrame.h"
-
-// moc cannot read the program's own headers, and this class needs none of them for its
-// meta-object.
-#ifndef Q_MOC_RUN
 #include "TTaskbarProgress.h"
+#include "TWizardFrame.h"
 #include "WizardPageCallbacks.h"
-#endif
 
 class QLabel;
 class QProgressBar;

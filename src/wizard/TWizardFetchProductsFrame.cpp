@@ -2,6 +2,7 @@
 
 #include "PureAssert.h"
 #include "TSpinner.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <QPointer>
@@ -21,8 +22,7 @@ TWizardFetchProductsFrame::TWizardFetchProductsFrame(TKapiKelvo kelvo, YProxyCon
     , fOnFailed(std::move(failed))
     , fSpinnerImage(new TSpinner(this)) {
     setObjectName(u"FetchProductsFrame"_s);
-    fSpinnerImage->setObjectName(u"SpinnerImage"_s);
-    fSpinnerImage->setGeometry(269, 164, TSpinner::Size, TSpinner::Size);
+    Place(fSpinnerImage, u"SpinnerImage", {269, 164, TSpinner::Size, TSpinner::Size});
     fSpinnerImage->Start();
 }
 

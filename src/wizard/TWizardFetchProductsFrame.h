@@ -1,15 +1,10 @@
 #pragma once
 
-#include "TWizardFrame.h"
-
-// moc cannot read the program's own headers, and this class needs none of them for its
-// meta-object.
-#ifndef Q_MOC_RUN
 #include "TKapiClient.h"
 #include "TKapiTask.h"
 #include "TProxyConfig.h"
+#include "TWizardFrame.h"
 #include "WizardPageCallbacks.h"
-#endif
 
 class TSpinner;
 

@@ -7,6 +7,7 @@
 #include "PureAssert.h"
 #include "TTandrel.h"
 #include "TWorkerWatch.h"
+#include "WizardControls.h"
 #include "WizardPictures.h"
 #include "WizardTexts.h"
 
@@ -28,14 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-template <class Widget>
-Widget* Place(Widget* widget, const QString& name, const QRect& geometry) {
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QFrame* Bevel(QWidget* parent, const QString& name, const QRect& geometry) {
+QFrame* Bevel(QWidget* parent, QAnyStringView name, const QRect& geometry) {
     auto* bevel = Place(new QFrame(parent), name, geometry);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
@@ -49,16 +43,16 @@ TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , fCoordinatorFactory(std::move(coordinatorFactory))
-    , fTopPanel(Place(new QWidget(this), u"TopPanel"_s, {0, 0, ClientWidth, 65}))
-    , fMainTitle(Place(new QLabel(fTopPanel), u"MainTitle"_s, {21, 14, 0, 0}))
-    , fSubTitle(Place(new QLabel(fTopPanel), u"SubTitle"_s, {22, 32, 0, 0}))
-    , fLogo(Place(new QLabel(fTopPanel), u"Logo"_s, {496, 14, 56, 35}))
-    , fBottomPanel(Place(new QWidget(this), u"BottomPanel"_s, {0, ClientHeight - 38, ClientWidth, 38}))
-    , fLinkLabel(Place(new QLabel(fBottomPanel), u"LinkLabel"_s, {12, 12, 0, 0}))
-    , fBackButton(Place(new QPushButton(CaptionBack, fBottomPanel), u"BackButton"_s, {306, 7, 75, 25}))
-    , fNextButton(Place(new QPushButton(CaptionNextDefault, fBottomPanel), u"NextButton"_s, {386, 7, 75, 25}))
-    , fCancelButton(Place(new QPushButton(CaptionCancel, fBottomPanel), u"CancelButton"_s, {488, 7, 75, 25}))
-    , fFramesPanel(Place(new QWidget(this), u"FramesPanel"_s, {0, 65, ClientWidth, 360}))
+    , fTopPanel(Place(new QWidget(this), u"TopPanel", {0, 0, ClientWidth, 65}))
+    , fMainTitle(Place(new QLabel(fTopPanel), u"MainTitle", {21, 14, 0, 0}))
+    , fSubTitle(Place(new QLabel(fTopPanel), u"SubTitle", {22, 32, 0, 0}))
+    , fLogo(Place(new QLabel(fTopPanel), u"Logo", {496, 14, 56, 35}))
+    , fBottomPanel(Place(new QWidget(this), u"BottomPanel", {0, ClientHeight - 38, ClientWidth, 38}))
+    , fLinkLabel(Place(new QLabel(fBottomPanel), u"LinkLabel", {12, 12, 0, 0}))
+    , fBackButton(Place(new QPushButton(CaptionBack, fBottomPanel), u"BackButton", {306, 7, 75, 25}))
+    , fNextButton(Place(new QPushButton(CaptionNextDefault, fBottomPanel), u"NextButton", {386, 7, 75, 25}))
+    , fCancelButton(Place(new QPushButton(CaptionCancel, fBottomPanel), u"CancelButton", {488, 7, 75, 25}))
+    , fFramesPanel(Place(new QWidget(this), u"FramesPanel", {0, 65, ClientWidth, 360}))
     , fGrace(new QTimer(this)) {
     PURE_ASSERT(fCoordinatorFactory);
     setObjectName(u"WizardForm"_s);
@@ -76,9 +70,9 @@ TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent
     fLogo->setCursor(Qt::PointingHandCursor);
     fLogo->setToolTip(LogoHint);
     fLogo->installEventFilter(this);
-    Bevel(fTopPanel, u"TopBevel"_s, {0, 63, ClientWidth, 2});
+    Bevel(fTopPanel, u"TopBevel", {0, 63, ClientWidth, 2});
 
-    Bevel(fBottomPanel, u"BottomBevel"_s, {0, 0, ClientWidth, 2});
+    Bevel(fBottomPanel, u"BottomBevel", {0, 0, ClientWidth, 2});
     QFont linkFont = font();
     linkFont.setUnderline(true);
     fLinkLabel->setFont(linkFont);

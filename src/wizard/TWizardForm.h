@@ -1,10 +1,7 @@
 #pragma once
 
-#include "TWizardFrame.h"
-// moc cannot read the C++20 headers of the object model, and needs nothing of them.
-#ifndef Q_MOC_RUN
 #include "TWizardCoordinatorInterface.h"
-#endif
+#include "TWizardFrame.h"
 
 #include <functional>
 

@@ -6,15 +6,11 @@
 
 #include <QRadioButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
-THtmlLabel* DescriptionLabel(QWidget* page, const QString& name, const QString& text,
+THtmlLabel* DescriptionLabel(QWidget* page, QAnyStringView name, const QString& text,
                              const QPoint& position) {
-    auto* label = new THtmlLabel(page);
-    label->setObjectName(name);
-    label->setGeometry(position.x(), position.y(), 377, 0);
+    auto* label = Place(new THtmlLabel(page), name, {position, QSize(377, 0)});
     label->SetAutoSize(THtmlAutoSize::asHeight);
     label->SetHtml(text);
     return label;
@@ -25,13 +21,13 @@ THtmlLabel* DescriptionLabel(QWidget* page, const QString& name, const QString& 
 TWizardInstallOrSaveFrame::TWizardInstallOrSaveFrame(TRunOrSaveDone done, QWidget* parent)
     : TWizardFrame(InstallOrSaveTitle, InstallOrSaveSubTitle, fpPersistent, {}, {}, parent)
     , fOnDone(std::move(done))
-    , fRunRadioButton(BoldRadioButton(this, u"RunRadioButton"_s, InstallOrSaveRunCaption, {96, 112, 393, 17}))
+    , fRunRadioButton(BoldRadioButton(this, u"RunRadioButton", InstallOrSaveRunCaption, {96, 112, 393, 17}))
     , fRunDescriptionLabel(
-          DescriptionLabel(this, u"RunDescriptionLabel"_s, InstallOrSaveRunDescription, {112, 130}))
+          DescriptionLabel(this, u"RunDescriptionLabel", InstallOrSaveRunDescription, {112, 130}))
     , fSaveRadioButton(
-          BoldRadioButton(this, u"SaveRadioButton"_s, InstallOrSaveSaveCaption, {96, 192, 393, 18}))
+          BoldRadioButton(this, u"SaveRadioButton", InstallOrSaveSaveCaption, {96, 192, 393, 18}))
     , fSaveDescriptionLabel(
-          DescriptionLabel(this, u"SaveDescriptionLabel"_s, InstallOrSaveSaveDescription, {112, 210})) {
+          DescriptionLabel(this, u"SaveDescriptionLabel", InstallOrSaveSaveDescription, {112, 210})) {
     fRunRadioButton->setChecked(true);
     connect(fRunRadioButton, &QRadioButton::toggled, this,
             &TWizardInstallOrSaveFrame::UpdateNextButtonCaption);

@@ -1,12 +1,7 @@
 #pragma once
 
 #include "TWizardFrame.h"
-
-// moc cannot read the program's own headers, and this class needs none of them for its
-// meta-object.
-#ifndef Q_MOC_RUN
 #include "WizardPageCallbacks.h"
-#endif
 
 class QRadioButton;
 class THtmlLabel;

@@ -4,88 +4,47 @@
 #include "THtmlLabel.h"
 #include "TLabeledEdit.h"
 #include "Wizard.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
-
-#include <QCheckBox>
-#include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
 
-TWizardProxyLoginFrame::TWizardProxyLoginFrame(YProxyAuthorization authorization, bool saveAuthorization,
+TWizardProxyLoginFrame::TWizardProxyLoginFrame(const YProxyAuthorization& authorization,
+                                               bool saveAuthorization,
                                                TShowConnectionSetup showConnectionSetup, TProxyLoginDone done,
                                                QWidget* parent)
     : TWizardFrame(ProxyLoginTitle, ProxyLoginSubTitle, fpPersistent, ConnectionSetupLink, {}, parent)
     , fOnDone(std::move(done))
     , fOnShowConnectionSetup(std::move(showConnectionSetup))
-    , fDescriptionLabel(new THtmlLabel(this))
-    , fUserNameEdit(new TLabeledEdit(this))
-    , fPasswordEdit(new TLabeledEdit(this))
-    , fSaveAuthorizationCheckBox(new QCheckBox(this))
-    , fShowPasswordCheckBox(new QCheckBox(this)) {
+    , fDescriptionLabel(Place(new THtmlLabel(this), u"DescriptionLabel", {48, 40, 484, 0}))
+    , fCredentials(this, u"UserNameEdit", UserNameCaption, 166) {
     setObjectName(u"ProxyLoginFrame"_s);
 
-    fDescriptionLabel->setObjectName(u"DescriptionLabel"_s);
-    fDescriptionLabel->setGeometry(48, 40, 484, 0);
     fDescriptionLabel->SetAutoSize(THtmlAutoSize::asHeight);
     fDescriptionLabel->SetHtml(ProxyLoginDescription);
 
-    fUserNameEdit->setObjectName(u"UserNameEdit"_s);
-    fUserNameEdit->SetCaption(UserNameCaption);
-    fUserNameEdit->setGeometry(240, 166, 169, 23);
-
-    fPasswordEdit->setObjectName(u"PasswordEdit"_s);
-    fPasswordEdit->SetCaption(PasswordCaption);
-    fPasswordEdit->setGeometry(240, 197, 169, 23);
-    fPasswordEdit->SetMasked(true);
-
-    fSaveAuthorizationCheckBox->setObjectName(u"SaveAuthorizationCheckBox"_s);
-    fSaveAuthorizationCheckBox->setText(SaveAuthorizationCaption);
-    fSaveAuthorizationCheckBox->setGeometry(240, 227, 193, 17);
-
-    fShowPasswordCheckBox->setObjectName(u"ShowPasswordCheckBox"_s);
-    fShowPasswordCheckBox->setText(ShowPasswordCaption);
-    fShowPasswordCheckBox->setGeometry(240, 250, 193, 17);
-    connect(fShowPasswordCheckBox, &QCheckBox::toggled, this,
-            &TWizardProxyLoginFrame::ShowPasswordCheckBoxClick);
-
-    if (authorization) {
-        fUserNameEdit->setText(authorization->UserName());
-        fPasswordEdit->setText(authorization->Password());
-    }
-    fSaveAuthorizationCheckBox->setChecked(saveAuthorization);
-}
-
-void TWizardProxyLoginFrame::ClearAndFocusPasswordEdit() {
-    if (fShowPasswordCheckBox->isChecked())
-        return;
-    fPasswordEdit->clear();
-    FocusIfPossible(fPasswordEdit);
+    if (authorization)
+        fCredentials.SetLogin(authorization->UserName(), authorization->Password());
+    fCredentials.SetSaveAuthorization(saveAuthorization);
 }
 
 void TWizardProxyLoginFrame::Presented() {
-    if (fUserNameEdit->text().isEmpty())
-        FocusIfPossible(fUserNameEdit);
-    else if (fPasswordEdit->text().isEmpty())
-        FocusIfPossible(fPasswordEdit);
+    fCredentials.FocusFirstEmptyBox();
 }
 
 void TWizardProxyLoginFrame::ButtonNextClick() {
-    const QString userName = Trimmed(fUserNameEdit->text());
+    const QString userName = Trimmed(fCredentials.NameEdit()->text());
     if (userName.isEmpty()) {
-        ShowEditWarning(fUserNameEdit, UserNameMissing);
+        ShowEditWarning(fCredentials.NameEdit(), UserNameMissing);
         return;
     }
     // Proxies may accept an empty password, and blanks may belong to it: taken as typed.
-    const QString password = fPasswordEdit->text();
+    const QString password = fCredentials.PasswordEdit()->text();
     if (fOnDone)
-        fOnDone(PureNew<TProxyAuthorization>(userName, password), fSaveAuthorizationCheckBox->isChecked());
+        fOnDone(PureNew<TProxyAuthorization>(userName, password), fCredentials.SaveAuthorization());
 }
 
 void TWizardProxyLoginFrame::LinkClick() {
     if (fOnShowConnectionSetup)
         fOnShowConnectionSetup();
-}
-
-void TWizardProxyLoginFrame::ShowPasswordCheckBoxClick() {
-    fPasswordEdit->SetMasked(!fShowPasswordCheckBox->isChecked());
 }

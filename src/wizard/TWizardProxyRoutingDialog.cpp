@@ -9,6 +9,7 @@
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
 #include "Wizard.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <QGroupBox>
@@ -45,40 +46,32 @@ TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routin
     setFont(dialogFont);
     setFixedSize(385, 201);
 
-    fRoutingGroupBox->setObjectName(u"RoutingGroupBox"_s);
+    Place(fRoutingGroupBox, u"RoutingGroupBox", {16, 12, 353, 133});
     fRoutingGroupBox->setTitle(RoutingGroupCaption);
-    fRoutingGroupBox->setGeometry(16, 12, 353, 133);
 
-    fSystemRoutingRadioButton->setObjectName(u"SystemRoutingRadioButton"_s);
+    Place(fSystemRoutingRadioButton, u"SystemRoutingRadioButton", {24, 23, 313, 17});
     fSystemRoutingRadioButton->setText(SystemRoutingCaption);
-    fSystemRoutingRadioButton->setGeometry(24, 23, 313, 17);
-    fDirectRoutingRadioButton->setObjectName(u"DirectRoutingRadioButton"_s);
+    Place(fDirectRoutingRadioButton, u"DirectRoutingRadioButton", {24, 48, 313, 17});
     fDirectRoutingRadioButton->setText(DirectRoutingCaption);
-    fDirectRoutingRadioButton->setGeometry(24, 48, 313, 17);
-    fCustomRoutingRadioButton->setObjectName(u"CustomRoutingRadioButton"_s);
+    Place(fCustomRoutingRadioButton, u"CustomRoutingRadioButton", {24, 72, 313, 17});
     fCustomRoutingRadioButton->setText(CustomRoutingCaption);
-    fCustomRoutingRadioButton->setGeometry(24, 72, 313, 17);
     for (QRadioButton* button :
          {fSystemRoutingRadioButton, fDirectRoutingRadioButton, fCustomRoutingRadioButton})
         connect(button, &QRadioButton::toggled, this, &TWizardProxyRoutingDialog::UpdateControls);
 
-    fHostEdit->setObjectName(u"HostEdit"_s);
+    Place(fHostEdit, u"HostEdit", {83, 94, 168, 21});
     fHostEdit->SetCaption(HostCaption);
     fHostEdit->SetCaptionBold(false);
-    fHostEdit->setGeometry(83, 94, 168, 21);
-    fPortEdit->setObjectName(u"PortEdit"_s);
+    Place(fPortEdit, u"PortEdit", {296, 94, 38, 21});
     fPortEdit->SetCaption(PortCaption);
     fPortEdit->SetCaptionBold(false);
-    fPortEdit->setGeometry(296, 94, 38, 21);
 
-    fOkButton->setObjectName(u"OkButton"_s);
+    Place(fOkButton, u"OkButton", {206, 160, 75, 25});
     fOkButton->setText(OkCaption);
-    fOkButton->setGeometry(206, 160, 75, 25);
     fOkButton->setDefault(true);
     connect(fOkButton, &QPushButton::clicked, this, &QDialog::accept);
-    fCancelButton->setObjectName(u"CancelButton"_s);
+    Place(fCancelButton, u"CancelButton", {294, 160, 75, 25});
     fCancelButton->setText(CancelCaption);
-    fCancelButton->setGeometry(294, 160, 75, 25);
     connect(fCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     if (dynamic_cast<const TProxySystemRouting*>(routing.get()))

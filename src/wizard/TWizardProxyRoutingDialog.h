@@ -1,10 +1,6 @@
 #pragma once
 
-// moc cannot read the program's own headers, and this class needs none of them for its
-// meta-object.
-#ifndef Q_MOC_RUN
 #include "TProxyRouting.h"
-#endif
 
 #include <QDialog>
 

@@ -3,11 +3,10 @@
 #include "KapiSaving.h"
 #include "PureAssert.h"
 #include "TSpinner.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <QPointer>
-
-using namespace Qt::Literals::StringLiterals;
 
 TWizardSaveFilesFrame::TWizardSaveFilesFrame(YKapiFileList files, QString folderPath, TSaveFilesDone done,
                                              TSaveFilesFailed failed, QWidget* parent)
@@ -19,8 +18,7 @@ TWizardSaveFilesFrame::TWizardSaveFilesFrame(YKapiFileList files, QString folder
     , fSpinnerImage(new TSpinner(this)) {
     PURE_ASSERT(fFiles);
     PURE_ASSERT(!fTargetFolderPath.isEmpty());
-    fSpinnerImage->setObjectName(u"SpinnerImage"_s);
-    fSpinnerImage->move(269, 164);
+    Place(fSpinnerImage, u"SpinnerImage", {269, 164});
     fSpinnerImage->Start();
 }
 

@@ -23,18 +23,15 @@ namespace {
 
 const QString SemiboldFamily = u"Segoe UI Semibold"_s;
 
-QLabel* Label(QWidget* page, const QString& name, const QString& caption, const QPoint& position) {
-    auto* label = new QLabel(caption, page);
-    label->setObjectName(name);
-    label->move(position);
+QLabel* Label(QWidget* page, QAnyStringView name, const QString& caption, const QPoint& position) {
+    auto* label = Place(new QLabel(caption, page), name, position);
     label->adjustSize();
     return label;
 }
 
 // The folder's name in the semibold face where it is installed, else in bold, dark blue.
 THtmlLabel* FolderNameLabel(QWidget* page) {
-    auto* label = new THtmlLabel(page);
-    label->setObjectName(u"DesktopFolderNameLabel"_s);
+    auto* label = Place(new THtmlLabel(page), u"DesktopFolderNameLabel", {88, 131, 425, 0});
     QFont font = label->font();
     if (QFontDatabase::families().contains(SemiboldFamily))
         font.setFamily(SemiboldFamily);
@@ -44,7 +41,6 @@ THtmlLabel* FolderNameLabel(QWidget* page) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0x00, 0x40, 0x80));
     label->setPalette(palette);
-    label->setGeometry(88, 131, 425, 0);
     label->SetAutoSize(THtmlAutoSize::asHeight);
     label->SetEllipsis(true);
     return label;
@@ -63,28 +59,26 @@ TWizardSelectFolderFrame::TWizardSelectFolderFrame(YKapiProduct product, TWizard
     , fOnDone(std::move(done))
     , fDesktopFolderName(DesktopFolderNameFor(product))
     , fDesktopFolderRadioButton(
-          BoldRadioButton(this, u"DesktopFolderRadioButton"_s, SelectFolderDesktopCaption, {72, 96, 329, 17}))
+          BoldRadioButton(this, u"DesktopFolderRadioButton", SelectFolderDesktopCaption, {72, 96, 329, 17}))
     , fDesktopFolderDescriptionLabel(
-          Label(this, u"DesktopFolderDescriptionLabel"_s, SelectFolderDesktopDescription, {89, 114}))
+          Label(this, u"DesktopFolderDescriptionLabel", SelectFolderDesktopDescription, {89, 114}))
     , fDesktopFolderNameLabel(FolderNameLabel(this))
     , fCustomFolderRadioButton(
-          BoldRadioButton(this, u"CustomFolderRadioButton"_s, SelectFolderCustomCaption, {72, 192, 321, 17}))
+          BoldRadioButton(this, u"CustomFolderRadioButton", SelectFolderCustomCaption, {72, 192, 321, 17}))
     , fCustomFolderDescriptionLabel(
-          Label(this, u"CustomFolderDescriptionLabel"_s, SelectFolderCustomDescription, {89, 210}))
+          Label(this, u"CustomFolderDescriptionLabel", SelectFolderCustomDescription, {89, 210}))
     , fCustomFolderEdit(new QLineEdit(this))
     , fCustomFolderSelectButton(new QPushButton(SelectFolderSelectCaption, this)) {
     fDesktopFolderNameLabel->SetHtml(TextToHtml(fDesktopFolderName));
 
-    fCustomFolderEdit->setObjectName(u"CustomFolderEdit"_s);
-    fCustomFolderEdit->setGeometry(88, 230, 351, 23);
+    Place(fCustomFolderEdit, u"CustomFolderEdit", {88, 230, 351, 23});
     // Disabled, the box takes the page's background, so that it does not look like a place to type.
     QPalette palette = fCustomFolderEdit->palette();
     palette.setColor(QPalette::Disabled, QPalette::Base, palette.color(QPalette::Active, QPalette::Window));
     fCustomFolderEdit->setPalette(palette);
     fCustomFolderEdit->installEventFilter(this);
 
-    fCustomFolderSelectButton->setObjectName(u"CustomFolderSelectButton"_s);
-    fCustomFolderSelectButton->setGeometry(440, 229, 56, 25);
+    Place(fCustomFolderSelectButton, u"CustomFolderSelectButton", {440, 229, 56, 25});
 
     fDesktopFolderRadioButton->setChecked(true);
     for (QLabel* label : {fDesktopFolderDescriptionLabel, fCustomFolderDescriptionLabel})

@@ -5,6 +5,7 @@
 #include "PureAssert.h"
 #include "THtmlPainter.h"
 #include "Wizard.h"
+#include "WizardControls.h"
 #include "WizardTexts.h"
 
 #include <QFontDatabase>
@@ -129,10 +130,9 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(YKapiCompany company, YKapi
 
     QFont boldFont = font();
     boldFont.setBold(true);
-    fCompanyNameLabel->setObjectName(u"CompanyNameLabel"_s);
+    Place(fCompanyNameLabel, u"CompanyNameLabel", {18, 8});
     fCompanyNameLabel->setTextFormat(Qt::PlainText);
     fCompanyNameLabel->setFont(boldFont);
-    fCompanyNameLabel->move(18, 8);
     // A long name is shortened with "…" before it reaches the registration number.
     const int nameRoom = 398 - 8 - 18;
     const QString elidedName =
@@ -142,14 +142,12 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(YKapiCompany company, YKapi
         fCompanyNameLabel->setToolTip(company->Name());
     fCompanyNameLabel->resize(fCompanyNameLabel->sizeHint());
 
-    fCompanyIcLabel->setObjectName(u"CompanyIcLabel"_s);
+    Place(fCompanyIcLabel, u"CompanyIcLabel", {398, 8, 153, 15});
     fCompanyIcLabel->setTextFormat(Qt::PlainText);
-    fCompanyIcLabel->setGeometry(398, 8, 153, 15);
     fCompanyIcLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     fCompanyIcLabel->setText(FormatWithObjects(CompanyIcFormat, company->IC()));
 
-    fProductsView->setObjectName(u"ProductsView"_s);
-    fProductsView->setGeometry(16, 32, 537, 313);
+    Place(fProductsView, u"ProductsView", {16, 32, 537, 313});
     fProductsView->setSelectionMode(QAbstractItemView::SingleSelection);
     fProductsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     fProductsView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -166,8 +164,7 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(YKapiCompany company, YKapi
     // when it gets the focus).
     fProductsView->setCurrentIndex({});
 
-    fEmptyInfo->setObjectName(u"EmptyInfo"_s);
-    fEmptyInfo->setGeometry(32, 176, 505, 41);
+    Place(fEmptyInfo, u"EmptyInfo", {32, 176, 505, 41});
     fEmptyInfo->setAlignment(Qt::AlignCenter);
     fEmptyInfo->setWordWrap(true);
     fEmptyInfo->setTextFormat(Qt::PlainText);

@@ -3,11 +3,8 @@
 
 #include "DownloadPagesShots.h"
 
-#include "KapiEndpoints.h"
 #include "ScreenshotFrame.h"
-#include "TKelvoSimulator.h"
-#include "TProxyDirectRouting.h"
-#include "TWapiTransfer.h"
+#include "TKelvoTestServer.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TWizardInstallOrSaveFrame.h"
 #include "TWizardSaveFilesFrame.h"
@@ -50,37 +47,16 @@ bool SavePage(TWizardFrame& page, const QString& path) {
 
 // The demo company's products, from kelvo-sim over HTTPS.
 struct TDemoServer {
-    QTemporaryDir certFolder;
-    TKelvoSimulator simulator;
+    TKelvoTestServer server;
     YKapiAuthorization authorization = PureNew<TKapiAuthorization>(u"horak.ucetni"_s, u"Jarni-Tani-2025"_s);
-    YKapiSession session;
-    YKapiProductList products;
+    TKelvoTestLogin login;
 
     explicit TDemoServer(TKelvoScenario scenario)
-        : simulator(std::move(scenario), certFolder.path().toStdString()) {
-        simulator.SetLogSink({});
-        simulator.Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
-        SetKelvoUrlOverride(QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)));
-        const YKapiTask start =
-            TKapiSession::Start(ggCZ, PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ),
-                                PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr),
-                                [this](const YKapiSession& started) { session = started; }, {});
-        WaitUntil([this] { return bool(session); }, std::chrono::seconds(30));
-        if (!session)
-            return;
-        const YKapiTask fetch = session->GetProducts(
-            authorization, [this](const YKapiCompany&, const YKapiProductList& list) { products = list; },
-            {});
-        WaitUntil([this] { return bool(products); }, std::chrono::seconds(30));
-    }
-    ~TDemoServer() {
-        TWapiTransfer::SetAdditionalCaFile({});
-        SetKelvoUrlOverride({});
-    }
+        : server(std::move(scenario))
+        , login(server.SignIn(authorization)) {}
 
     [[nodiscard]] YKapiProduct First() const {
-        return products && products->Count() > 0 ? products->Item(0) : nullptr;
+        return login.products && login.products->Count() > 0 ? login.products->Item(0) : nullptr;
     }
 };
 
@@ -105,7 +81,7 @@ bool RenderDownloadPages(const QDir& dir) {
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
         bool finished = false;
         TWizardDownloadProductFrame page(
-            product, demo.authorization, demo.session,
+            product, demo.authorization, demo.login.session,
             [&](const YKapiFileList&, const QString&) { finished = true; },
             [&](const YKapiFriendlyError&) { finished = true; });
         page.Presented();

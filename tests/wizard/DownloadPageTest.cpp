@@ -3,11 +3,9 @@
 #include "../support/TPrivateSessionBus.h"
 #include "../support/WaitUntil.h"
 #include "DownloadAmounts.h"
-#include "KapiEndpoints.h"
-#include "TKelvoSimulator.h"
-#include "TProxyDirectRouting.h"
+#include "PageControls.h"
+#include "TKelvoTestServer.h"
 #include "TTandrel.h"
-#include "TWapiTransfer.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TandrelInstallation.h"
 
@@ -90,41 +88,22 @@ protected:
         fOriginalTemp = new QByteArray(qgetenv("TMPDIR"));
         fTempFolder = new QTemporaryDir;
         qputenv("TMPDIR", QFile::encodeName(fTempFolder->path()));
-        fCertFolder = new QTemporaryDir;
-        fSimulator = new TKelvoSimulator(TKelvoScenario::FromText(kScenario), Std(fCertFolder->path()));
-        fSimulator->SetLogSink({});
-        fSimulator->Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
-        SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
-
-        const auto proxy = PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr);
-        const auto client = PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ);
+        fServer = new TKelvoTestServer(TKelvoScenario::FromText(kScenario));
         fAuthorization = new YKapiAuthorization(PureNew<TKapiAuthorization>(u"dvorak"_s, u"Smrk-a-Buk-9"_s));
-        fSession = new YKapiSession;
-        fProducts = new YKapiProductList;
-        const YKapiTask start = TKapiSession::Start(
-            ggCZ, client, proxy, [](const YKapiSession& session) { *fSession = session; }, {});
-        ASSERT_TRUE(WaitUntil([] { return bool(*fSession); }, 30s));
-        const YKapiTask products = (*fSession)->GetProducts(
-            *fAuthorization, [](const YKapiCompany&, const YKapiProductList& list) { *fProducts = list; },
-            {});
-        ASSERT_TRUE(WaitUntil([] { return bool(*fProducts); }, 30s));
+        fLogin = new TKelvoTestLogin(fServer->SignIn(*fAuthorization));
+        ASSERT_TRUE(fLogin->products);
     }
     static void TearDownTestSuite() {
-        delete fProducts;
-        delete fSession;
+        delete fLogin;
         delete fAuthorization;
-        TWapiTransfer::SetAdditionalCaFile({});
-        SetKelvoUrlOverride({});
-        delete fSimulator;
-        delete fCertFolder;
+        delete fServer;
         qputenv("TMPDIR", *fOriginalTemp);
         delete fTempFolder;
         delete fOriginalTemp;
     }
 
     static YKapiProduct Product(const QString& licenseNumber) {
-        for (const YKapiProduct& product : **fProducts)
+        for (const YKapiProduct& product : *fLogin->products)
             if (product->LicenseNumber() == licenseNumber)
                 return product;
         ADD_FAILURE() << "no product " << Std(licenseNumber);
@@ -134,19 +113,19 @@ protected:
     static std::unique_ptr<TWizardDownloadProductFrame> Page(const QString& licenseNumber,
                                                              TReceived& received) {
         auto page = std::make_unique<TWizardDownloadProductFrame>(
-            Product(licenseNumber), *fAuthorization, *fSession, received.OnDone(), received.OnFailed());
+            Product(licenseNumber), *fAuthorization, fLogin->session, received.OnDone(), received.OnFailed());
         page->show();
         return page;
     }
 
     static QString ProgressText(const QWidget& page) {
-        return page.findChild<QLabel*>(u"ProgressLabel"_s)->text();
+        return FindControl<QLabel>(page, u"ProgressLabel"_s)->text();
     }
     static int BarValue(const QWidget& page) {
-        return page.findChild<QProgressBar*>(u"ProgressBar"_s)->value();
+        return FindControl<QProgressBar>(page, u"ProgressBar"_s)->value();
     }
     static bool Visible(const QWidget& page, const QString& name) {
-        return page.findChild<QWidget*>(name)->isVisible();
+        return FindControl<QWidget>(page, name)->isVisible();
     }
 
     static QStringList StagingFolders() {
@@ -154,15 +133,13 @@ protected:
     }
 
     // Each test starts from the scenario without faults of its own.
-    void SetUp() override { fSimulator->SetScenario(TKelvoScenario::FromText(kScenario)); }
+    void SetUp() override { fServer->Simulator().SetScenario(TKelvoScenario::FromText(kScenario)); }
 
     static inline QByteArray* fOriginalTemp = nullptr;
     static inline QTemporaryDir* fTempFolder = nullptr;
-    static inline QTemporaryDir* fCertFolder = nullptr;
-    static inline TKelvoSimulator* fSimulator = nullptr;
+    static inline TKelvoTestServer* fServer = nullptr;
     static inline YKapiAuthorization* fAuthorization = nullptr;
-    static inline YKapiSession* fSession = nullptr;
-    static inline YKapiProductList* fProducts = nullptr;
+    static inline TKelvoTestLogin* fLogin = nullptr;
 };
 
 } // namespace
@@ -213,7 +190,7 @@ TEST_F(DownloadPage, PreparesThenDownloadsAndAddsTheAuxiliaryFile) {
 
     EXPECT_FALSE(Visible(*page, u"SpinnerImage"_s));
     EXPECT_TRUE(Visible(*page, u"FileNameLabel"_s));
-    EXPECT_EQ(page->findChild<QLabel*>(u"FileNameLabel"_s)->text(), u"Stahování souborů..."_s);
+    EXPECT_EQ(FindControl<QLabel>(*page, u"FileNameLabel"_s)->text(), u"Stahování souborů..."_s);
     EXPECT_EQ(ProgressText(*page), u"1,2 / 1,2 MB"_s);
     EXPECT_EQ(BarValue(*page), 1000) << "1000 of 1000 at the end";
     EXPECT_EQ(page->TaskbarProgress()->Position(), 1000);
@@ -237,7 +214,7 @@ TEST_F(DownloadPage, WithoutATotalShowsTheAmountAloneAndPassesExactlyTheDownload
 TEST_F(DownloadPage, HandsTheServersErrorOnUnchanged) {
     // What the session itself reports for the same request.
     YKapiFriendlyError direct;
-    const YKapiTask task = (*fSession)->PrepareProductDownload(
+    const YKapiTask task = fLogin->session->PrepareProductDownload(
         u"DL-3"_s, *fAuthorization, [](auto&&...) {},
         [&](const YKapiFriendlyError& error) { direct = error; });
     ASSERT_TRUE(WaitUntil([&] { return bool(direct); }, 30s));
@@ -260,7 +237,7 @@ TEST_F(DownloadPage, CanceledDuringEitherCallReportsNothing) {
     // The preparation answers late, so that Back comes while the server prepares.
     ordered_json scenario = ordered_json::parse(kScenario);
     scenario["faults"]["PrepareProductDownload"] = {{"delayMs", 500}};
-    fSimulator->SetScenario(TKelvoScenario::FromJson(scenario));
+    fServer->Simulator().SetScenario(TKelvoScenario::FromJson(scenario));
     {
         TReceived received;
         const auto page = Page(u"DL-1"_s, received);
@@ -271,7 +248,7 @@ TEST_F(DownloadPage, CanceledDuringEitherCallReportsNothing) {
         EXPECT_EQ(received.Calls(), 0);
         EXPECT_FALSE(Visible(*page, u"ProgressBar"_s)) << "no download started";
     }
-    fSimulator->SetScenario(TKelvoScenario::FromText(kScenario));
+    fServer->Simulator().SetScenario(TKelvoScenario::FromText(kScenario));
     {
         // The slow file: Back while its bytes arrive.
         TReceived received;
@@ -297,7 +274,7 @@ TEST_F(DownloadPage, MirrorsItsProgressOnTheTaskbarButton) {
     // A slower preparation, so that the taskbar is seen while the server prepares.
     ordered_json scenario = ordered_json::parse(kScenario);
     scenario["faults"]["PrepareProductDownload"] = {{"delayMs", 800}};
-    fSimulator->SetScenario(TKelvoScenario::FromJson(scenario));
+    fServer->Simulator().SetScenario(TKelvoScenario::FromJson(scenario));
     TReceived received;
     auto page = Page(u"DL-1"_s, received);
     page->Presented();

@@ -1,3 +1,4 @@
+#include "PageControls.h"
 #include "TKapiSession.h"
 #include "TLayoutCheck.h"
 #include "TWizardDownloadProductFrame.h"
@@ -37,7 +38,7 @@ std::unique_ptr<TWizardFrame> DownloadPage() {
 }
 
 void ShowChild(QWidget& page, const QString& name) {
-    page.findChild<QWidget*>(name)->show();
+    FindControl<QWidget>(page, name)->show();
 }
 
 } // namespace

@@ -1,14 +1,11 @@
-#include "KapiEndpoints.h"
+#include "PageControls.h"
 #include "QtPrinters.h"
-#include "TKelvoSimulator.h"
-#include "TProxyDirectRouting.h"
-#include "TWapiTransfer.h"
+#include "TKelvoTestServer.h"
 #include "TWizardFetchProductsFrame.h"
 #include "WaitUntil.h"
 
 #include <QLabel>
 #include <QMovie>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,14 +18,6 @@ namespace {
 // The demo company's first login.
 const QString kUserId = u"horak.ucetni"_s;
 const QString kPassword = u"Jarni-Tani-2025"_s;
-
-YKapiClient Client() {
-    return PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ);
-}
-
-YProxyConfig DirectProxy() {
-    return PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr);
-}
 
 ordered_json DemoScenario() {
     return ordered_json::parse(TKelvoScenario::DemoText());
@@ -48,28 +37,16 @@ struct TReport {
 
 class FetchProductsFrame : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fCertFolder = new QTemporaryDir;
-        fSimulator = new TKelvoSimulator(TKelvoScenario::Demo(), fCertFolder->path().toStdString());
-        fSimulator->SetLogSink({});
-        fSimulator->Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
-        SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
-    }
-    static void TearDownTestSuite() {
-        SetKelvoUrlOverride({});
-        TWapiTransfer::SetAdditionalCaFile({});
-        delete fSimulator;
-        delete fCertFolder;
-    }
+    static void SetUpTestSuite() { fServer = new TKelvoTestServer(TKelvoScenario::Demo()); }
+    static void TearDownTestSuite() { delete fServer; }
     void SetUp() override { UseScenario(DemoScenario()); }
 
     static void UseScenario(const ordered_json& scenario) {
-        fSimulator->SetScenario(TKelvoScenario::FromJson(scenario));
-        fSimulator->ClearRequests();
+        fServer->Simulator().SetScenario(TKelvoScenario::FromJson(scenario));
+        fServer->Simulator().ClearRequests();
     }
     static bool Received(std::string_view call) {
-        for (const TKelvoSimRequest& request : fSimulator->Requests())
+        for (const TKelvoSimRequest& request : fServer->Simulator().Requests())
             if (request.path.ends_with(call))
                 return true;
         return false;
@@ -77,7 +54,8 @@ protected:
 
     std::unique_ptr<TWizardFetchProductsFrame> NewPage(TReport& report, const QString& password = kPassword) {
         return std::make_unique<TWizardFetchProductsFrame>(
-            ggCZ, DirectProxy(), PureNew<TKapiAuthorization>(kUserId, password), Client(),
+            ggCZ, TKelvoTestServer::DirectProxy(), PureNew<TKapiAuthorization>(kUserId, password),
+            TKelvoTestServer::Client(),
             [&report](const YKapiSession& session, const YKapiCompany& company,
                       const YKapiProductList& products) {
                 ++report.doneCalls;
@@ -97,7 +75,7 @@ protected:
         YKapiTask products;
         const auto failed = [&error](const YKapiFriendlyError& failure) { error = failure; };
         const YKapiTask start = TKapiSession::Start(
-            ggCZ, Client(), DirectProxy(),
+            ggCZ, TKelvoTestServer::Client(), TKelvoTestServer::DirectProxy(),
             [&](const YKapiSession& session) {
                 products = session->GetProducts(
                     PureNew<TKapiAuthorization>(kUserId, password),
@@ -108,8 +86,7 @@ protected:
         return error;
     }
 
-    static inline QTemporaryDir* fCertFolder = nullptr;
-    static inline TKelvoSimulator* fSimulator = nullptr;
+    static inline TKelvoTestServer* fServer = nullptr;
 };
 
 } // namespace
@@ -121,7 +98,7 @@ TEST_F(FetchProductsFrame, HandsTheSessionCompanyAndProductsToTheCoordinator) {
     EXPECT_EQ(page->SubTitle(), u"Ověřování přihlašovacích údajů"_s);
     EXPECT_EQ(page->Persistence(), fpTransient);
     EXPECT_TRUE(page->LinkCaption().isEmpty());
-    auto* spinner = page->findChild<QLabel*>(u"SpinnerImage"_s);
+    auto* spinner = FindControl<QLabel>(*page, u"SpinnerImage"_s);
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->geometry(), QRect(269, 164, 32, 32));
     EXPECT_EQ(spinner->movie()->state(), QMovie::Running);
@@ -133,7 +110,7 @@ TEST_F(FetchProductsFrame, HandsTheSessionCompanyAndProductsToTheCoordinator) {
     ASSERT_EQ(report.doneCalls, 1);
     EXPECT_EQ(report.failedCalls, 0);
     ASSERT_TRUE(report.session);
-    EXPECT_EQ(report.session->ApiBaseUrl(), QString::fromStdString(fSimulator->ApiBaseUrl()));
+    EXPECT_EQ(report.session->ApiBaseUrl(), QString::fromStdString(fServer->Simulator().ApiBaseUrl()));
     EXPECT_EQ(report.company->Name(), u"Stavitelství Horák a syn s.r.o."_s);
     EXPECT_EQ(report.company->IC(), u"26194732"_s);
     ASSERT_TRUE(report.products);

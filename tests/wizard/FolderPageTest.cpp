@@ -1,5 +1,6 @@
 #include "../kapi/KapiTestLog.h"
 #include "../support/QtPrinters.h"
+#include "PageControls.h"
 #include "PureLogs.h"
 #include "THtmlLabel.h"
 #include "TModalAnswer.h"
@@ -142,9 +143,7 @@ protected:
 
     template <class T>
     T* Control(const QString& name) {
-        auto* control = fPage->findChild<T*>(name);
-        EXPECT_TRUE(control) << Std(name);
-        return control;
+        return FindControl<T>(*fPage, name);
     }
     QLineEdit* Edit() { return Control<QLineEdit>(u"CustomFolderEdit"_s); }
 

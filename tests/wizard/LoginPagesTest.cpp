@@ -1,3 +1,4 @@
+#include "PageControls.h"
 #include "QtPrinters.h"
 #include "THtmlLabel.h"
 #include "TLabeledEdit.h"
@@ -28,26 +29,6 @@ void ShowAndPresent(Page& page) {
     if (auto* show = page.template findChild<QCheckBox*>(u"ShowPasswordCheckBox"_s))
         show->setFocus();
     page.Presented();
-}
-
-TLabeledEdit* Edit(QWidget& page, const QString& name) {
-    auto* edit = page.findChild<TLabeledEdit*>(name);
-    EXPECT_NE(edit, nullptr) << name.toStdString();
-    return edit;
-}
-
-QCheckBox* CheckBox(QWidget& page, const QString& name) {
-    auto* box = page.findChild<QCheckBox*>(name);
-    EXPECT_NE(box, nullptr) << name.toStdString();
-    return box;
-}
-
-// Replaces the box's text as a user would: select all, then type.
-void TypeInto(TLabeledEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 // Presses Next; when a warning is expected, records it (its text and the box focused afterwards),
@@ -107,11 +88,11 @@ TEST(KapiLoginFrameTest, OpensWithTheStoredCredentialsAndHidesTheEditionBox) {
     EXPECT_EQ(page.LinkCaption(), u"Nastavení připojení"_s);
     EXPECT_EQ(page.ButtonNextCaption(), u"&Další >"_s);
     EXPECT_EQ(page.Persistence(), fpPersistent);
-    EXPECT_EQ(Edit(page, u"UserIdEdit"_s)->text(), u"horak.ucetni"_s);
-    EXPECT_EQ(Edit(page, u"PasswordEdit"_s)->text(), u"Jarni-Tani-2025"_s);
-    EXPECT_EQ(Edit(page, u"PasswordEdit"_s)->displayText(), QString(15, u'*'));
-    EXPECT_TRUE(CheckBox(page, u"SaveAuthorizationCheckBox"_s)->isChecked());
-    EXPECT_FALSE(CheckBox(page, u"ShowPasswordCheckBox"_s)->isChecked());
+    EXPECT_EQ(FindControl<TLabeledEdit>(page, u"UserIdEdit"_s)->text(), u"horak.ucetni"_s);
+    EXPECT_EQ(FindControl<TLabeledEdit>(page, u"PasswordEdit"_s)->text(), u"Jarni-Tani-2025"_s);
+    EXPECT_EQ(FindControl<TLabeledEdit>(page, u"PasswordEdit"_s)->displayText(), QString(15, u'*'));
+    EXPECT_TRUE(FindControl<QCheckBox>(page, u"SaveAuthorizationCheckBox"_s)->isChecked());
+    EXPECT_FALSE(FindControl<QCheckBox>(page, u"ShowPasswordCheckBox"_s)->isChecked());
 
     auto* kelvo = page.findChild<QComboBox*>(u"KelvoComboBox"_s);
     ASSERT_NE(kelvo, nullptr);
@@ -124,8 +105,8 @@ TEST(KapiLoginFrameTest, OpensWithTheStoredCredentialsAndHidesTheEditionBox) {
     EXPECT_FALSE(kelvo->isVisible());
 
     KapiLoginPage empty;
-    EXPECT_TRUE(Edit(empty.page, u"UserIdEdit"_s)->text().isEmpty());
-    EXPECT_FALSE(CheckBox(empty.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
+    EXPECT_TRUE(FindControl<TLabeledEdit>(empty.page, u"UserIdEdit"_s)->text().isEmpty());
+    EXPECT_FALSE(FindControl<QCheckBox>(empty.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
 }
 
 TEST(KapiLoginFrameTest, PresentedFocusesTheFirstEmptyBox) {
@@ -163,11 +144,11 @@ TEST(KapiLoginFrameTest, NextChecksBothBoxesAndHandsOverTrimmedCredentials) {
         SCOPED_TRACE(example.userId.toStdString() + "/" + example.password.toStdString());
         KapiLoginPage login;
         ShowAndPresent(login.page);
-        TypeInto(Edit(login.page, u"UserIdEdit"_s), example.userId);
-        TypeInto(Edit(login.page, u"PasswordEdit"_s), example.password);
-        QTest::mouseClick(CheckBox(login.page, u"SaveAuthorizationCheckBox"_s), Qt::LeftButton);
+        TypeInto(FindControl<TLabeledEdit>(login.page, u"UserIdEdit"_s), example.userId);
+        TypeInto(FindControl<TLabeledEdit>(login.page, u"PasswordEdit"_s), example.password);
+        QTest::mouseClick(FindControl<QCheckBox>(login.page, u"SaveAuthorizationCheckBox"_s), Qt::LeftButton);
         // The focus elsewhere, so that the warning's focusing is what is seen.
-        CheckBox(login.page, u"SaveAuthorizationCheckBox"_s)->setFocus();
+        FindControl<QCheckBox>(login.page, u"SaveAuthorizationCheckBox"_s)->setFocus();
 
         const TWarning warning = NextWithWarning(login.page, !example.warning.isEmpty());
         if (example.warning.isEmpty()) {
@@ -249,15 +230,15 @@ TEST(ProxyLoginFrameTest, OpensWithTheStoredLoginAndFocusesTheFirstEmptyBox) {
     EXPECT_EQ(stored.page.MainTitle(), u"Přihlášení k proxy serveru"_s);
     EXPECT_EQ(stored.page.SubTitle(), u"Vyplňte přihlašovací údaje pro připojení k internetu"_s);
     EXPECT_EQ(stored.page.LinkCaption(), u"Nastavení připojení"_s);
-    EXPECT_EQ(Edit(stored.page, u"UserNameEdit"_s)->text(), u"sklad"_s);
-    EXPECT_TRUE(Edit(stored.page, u"PasswordEdit"_s)->Masked());
-    EXPECT_TRUE(CheckBox(stored.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
+    EXPECT_EQ(FindControl<TLabeledEdit>(stored.page, u"UserNameEdit"_s)->text(), u"sklad"_s);
+    EXPECT_TRUE(FindControl<TLabeledEdit>(stored.page, u"PasswordEdit"_s)->Masked());
+    EXPECT_TRUE(FindControl<QCheckBox>(stored.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
     ShowAndPresent(stored.page);
     ASSERT_NE(stored.page.focusWidget(), nullptr);
     EXPECT_EQ(stored.page.focusWidget()->objectName(), u"PasswordEdit"_s);
 
     ProxyLoginPage empty;
-    EXPECT_FALSE(CheckBox(empty.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
+    EXPECT_FALSE(FindControl<QCheckBox>(empty.page, u"SaveAuthorizationCheckBox"_s)->isChecked());
     ShowAndPresent(empty.page);
     ASSERT_NE(empty.page.focusWidget(), nullptr);
     EXPECT_EQ(empty.page.focusWidget()->objectName(), u"UserNameEdit"_s);
@@ -281,9 +262,9 @@ TEST(ProxyLoginFrameTest, NextNeedsAUserNameButTakesThePasswordAsTyped) {
         SCOPED_TRACE(example.userName.toStdString() + "/" + example.password.toStdString());
         ProxyLoginPage login;
         ShowAndPresent(login.page);
-        TypeInto(Edit(login.page, u"UserNameEdit"_s), example.userName);
-        TypeInto(Edit(login.page, u"PasswordEdit"_s), example.password);
-        CheckBox(login.page, u"ShowPasswordCheckBox"_s)->setFocus();
+        TypeInto(FindControl<TLabeledEdit>(login.page, u"UserNameEdit"_s), example.userName);
+        TypeInto(FindControl<TLabeledEdit>(login.page, u"PasswordEdit"_s), example.password);
+        FindControl<QCheckBox>(login.page, u"ShowPasswordCheckBox"_s)->setFocus();
 
         const TWarning warning = NextWithWarning(login.page, !example.signedIn);
         if (example.signedIn) {
@@ -311,8 +292,8 @@ TEST(LoginPagesTest, ClearAndFocusPasswordEditKeepsAPasswordShownInClear) {
         for (const auto& [page, clearAndFocus] : pages) {
             SCOPED_TRACE(page->objectName().toStdString() + (shown ? " shown" : " masked"));
             ShowAndPresent(*page);
-            TLabeledEdit* password = Edit(*page, u"PasswordEdit"_s);
-            QCheckBox* show = CheckBox(*page, u"ShowPasswordCheckBox"_s);
+            TLabeledEdit* password = FindControl<TLabeledEdit>(*page, u"PasswordEdit"_s);
+            QCheckBox* show = FindControl<QCheckBox>(*page, u"ShowPasswordCheckBox"_s);
             if (shown) {
                 QTest::mouseClick(show, Qt::LeftButton);
                 EXPECT_FALSE(password->Masked());

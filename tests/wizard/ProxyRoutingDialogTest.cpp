@@ -1,3 +1,4 @@
+#include "PageControls.h"
 #include "Pure.h"
 #include "QtPrinters.h"
 #include "THtmlLabel.h"
@@ -20,25 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QRadioButton* Radio(QWidget& dialog, const QString& name) {
-    auto* button = dialog.findChild<QRadioButton*>(name);
-    EXPECT_NE(button, nullptr) << name.toStdString();
-    return button;
-}
-
-TLabeledEdit* Edit(QWidget& dialog, const QString& name) {
-    auto* edit = dialog.findChild<TLabeledEdit*>(name);
-    EXPECT_NE(edit, nullptr) << name.toStdString();
-    return edit;
-}
-
-void TypeInto(TLabeledEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-}
-
 YProxyRouting Custom(const QString& host, int port) {
     return PureNew<TProxyCustomRouting>(host, port);
 }
@@ -50,11 +32,11 @@ TEST(ProxyRoutingDialogTest, OpensOnTheKindOfTheRoutingWithTheBoxesOnlyForACusto
     EXPECT_EQ(custom.windowTitle(), u"Nastavení připojení"_s);
     EXPECT_EQ(custom.size(), QSize(385, 201));
     EXPECT_EQ(custom.findChild<QGroupBox*>(u"RoutingGroupBox"_s)->title(), u" Nastavení serveru proxy "_s);
-    EXPECT_EQ(Radio(custom, u"SystemRoutingRadioButton"_s)->text(),
+    EXPECT_EQ(FindControl<QRadioButton>(custom, u"SystemRoutingRadioButton"_s)->text(),
               u"Převzít nastavení serveru proxy ze systému (doporučeno)"_s);
-    EXPECT_TRUE(Radio(custom, u"CustomRoutingRadioButton"_s)->isChecked());
-    TLabeledEdit* host = Edit(custom, u"HostEdit"_s);
-    TLabeledEdit* port = Edit(custom, u"PortEdit"_s);
+    EXPECT_TRUE(FindControl<QRadioButton>(custom, u"CustomRoutingRadioButton"_s)->isChecked());
+    TLabeledEdit* host = FindControl<TLabeledEdit>(custom, u"HostEdit"_s);
+    TLabeledEdit* port = FindControl<TLabeledEdit>(custom, u"PortEdit"_s);
     EXPECT_EQ(host->text(), u"proxy.firma.cz"_s);
     EXPECT_EQ(port->text(), u"3128"_s);
     EXPECT_TRUE(host->isEnabled());
@@ -63,21 +45,21 @@ TEST(ProxyRoutingDialogTest, OpensOnTheKindOfTheRoutingWithTheBoxesOnlyForACusto
 
     // Another kind disables the boxes but keeps what they hold.
     custom.show();
-    QTest::mouseClick(Radio(custom, u"DirectRoutingRadioButton"_s), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QRadioButton>(custom, u"DirectRoutingRadioButton"_s), Qt::LeftButton);
     EXPECT_FALSE(host->isEnabled());
     EXPECT_FALSE(port->isEnabled());
     EXPECT_FALSE(host->EditLabel()->isEnabled());
     EXPECT_EQ(host->text(), u"proxy.firma.cz"_s);
-    QTest::mouseClick(Radio(custom, u"CustomRoutingRadioButton"_s), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QRadioButton>(custom, u"CustomRoutingRadioButton"_s), Qt::LeftButton);
     EXPECT_TRUE(port->isEnabled());
 
     TWizardProxyRoutingDialog system(PureNew<TProxySystemRouting>());
-    EXPECT_TRUE(Radio(system, u"SystemRoutingRadioButton"_s)->isChecked());
-    EXPECT_FALSE(Edit(system, u"HostEdit"_s)->isEnabled());
-    EXPECT_TRUE(Edit(system, u"HostEdit"_s)->text().isEmpty());
+    EXPECT_TRUE(FindControl<QRadioButton>(system, u"SystemRoutingRadioButton"_s)->isChecked());
+    EXPECT_FALSE(FindControl<TLabeledEdit>(system, u"HostEdit"_s)->isEnabled());
+    EXPECT_TRUE(FindControl<TLabeledEdit>(system, u"HostEdit"_s)->text().isEmpty());
     TWizardProxyRoutingDialog direct(PureNew<TProxyDirectRouting>());
-    EXPECT_TRUE(Radio(direct, u"DirectRoutingRadioButton"_s)->isChecked());
-    EXPECT_FALSE(Edit(direct, u"PortEdit"_s)->isEnabled());
+    EXPECT_TRUE(FindControl<QRadioButton>(direct, u"DirectRoutingRadioButton"_s)->isChecked());
+    EXPECT_FALSE(FindControl<TLabeledEdit>(direct, u"PortEdit"_s)->isEnabled());
 }
 
 // OK on an entered proxy: wrong input keeps the dialog open with a warning and the focus on the
@@ -114,9 +96,9 @@ TEST(ProxyRoutingDialogTest, OkChecksTheEnteredProxyWithTheProxyRules) {
         const YProxyRouting original = PureNew<TProxySystemRouting>();
         TWizardProxyRoutingDialog dialog(original);
         dialog.show();
-        QTest::mouseClick(Radio(dialog, u"CustomRoutingRadioButton"_s), Qt::LeftButton);
-        TypeInto(Edit(dialog, u"HostEdit"_s), example.host);
-        TypeInto(Edit(dialog, u"PortEdit"_s), example.port);
+        QTest::mouseClick(FindControl<QRadioButton>(dialog, u"CustomRoutingRadioButton"_s), Qt::LeftButton);
+        TypeInto(FindControl<TLabeledEdit>(dialog, u"HostEdit"_s), example.host);
+        TypeInto(FindControl<TLabeledEdit>(dialog, u"PortEdit"_s), example.port);
         dialog.findChild<QPushButton*>(u"OkButton"_s)->setFocus();
 
         QString warning;
@@ -142,8 +124,8 @@ TEST(ProxyRoutingDialogTest, OkChecksTheEnteredProxyWithTheProxyRules) {
             EXPECT_TRUE(dialog.isVisible());
             ASSERT_NE(dialog.focusWidget(), nullptr);
             EXPECT_EQ(dialog.focusWidget()->objectName(), example.focused);
-            EXPECT_EQ(Edit(dialog, u"HostEdit"_s)->text(), example.host);
-            EXPECT_EQ(Edit(dialog, u"PortEdit"_s)->text(), example.port);
+            EXPECT_EQ(FindControl<TLabeledEdit>(dialog, u"HostEdit"_s)->text(), example.host);
+            EXPECT_EQ(FindControl<TLabeledEdit>(dialog, u"PortEdit"_s)->text(), example.port);
             EXPECT_EQ(dialog.ProxyRouting(), original);
         }
     }
@@ -155,9 +137,9 @@ TEST(ProxyRoutingDialogTest, OkOnTheOtherKindsGivesANewRoutingOfThatKind) {
         SCOPED_TRACE(kind.toStdString());
         TWizardProxyRoutingDialog dialog(original);
         TModalAnswer answer([&](QWidget& shown) {
-            QTest::mouseClick(Radio(shown, kind), Qt::LeftButton);
+            QTest::mouseClick(FindControl<QRadioButton>(shown, kind), Qt::LeftButton);
             // Whatever the boxes hold is not looked at.
-            TypeInto(Edit(shown, u"PortEdit"_s), u"80a"_s);
+            TypeInto(FindControl<TLabeledEdit>(shown, u"PortEdit"_s), u"80a"_s);
             QTest::keyClick(&shown, Qt::Key_Return);
         });
         ASSERT_EQ(dialog.exec(), QDialog::Accepted);
@@ -182,8 +164,8 @@ TEST(ProxyRoutingDialogTest, CancelEscAndTheCloseBoxChangeNothing) {
         TWizardProxyRoutingDialog dialog(original);
         bool warned = false;
         TModalAnswer answer([&](QWidget& shown) {
-            TypeInto(Edit(shown, u"HostEdit"_s), u"256.1.1.1"_s);
-            TypeInto(Edit(shown, u"PortEdit"_s), u"0"_s);
+            TypeInto(FindControl<TLabeledEdit>(shown, u"HostEdit"_s), u"256.1.1.1"_s);
+            TypeInto(FindControl<TLabeledEdit>(shown, u"PortEdit"_s), u"0"_s);
             TModalAnswer warning(
                 [&](QWidget& nested) {
                     warned = true;

@@ -2,6 +2,7 @@
 
 #include "DialogsEnvironment.h"
 #include "EPureException.h"
+#include "PageControls.h"
 #include "QtPrinters.h"
 #include "TLayoutCheck.h"
 #include "TWizardFormTestPages.h"
@@ -61,9 +62,7 @@ protected:
 
     template <class Widget = QWidget>
     [[nodiscard]] Widget* Control(const char* name) const {
-        auto* control = fForm->findChild<Widget*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        return FindControl<Widget>(*fForm, QString::fromLatin1(name));
     }
     [[nodiscard]] QPushButton* Back() const { return Control<QPushButton>("BackButton"); }
     [[nodiscard]] QPushButton* Next() const { return Control<QPushButton>("NextButton"); }

@@ -3,15 +3,15 @@
 #include "../support/TPrivateSessionBus.h"
 #include "Coop.h"
 #include "Kapi.h"
-#include "KapiEndpoints.h"
 #include "KapiJson.h"
 #include "KapiStaging.h"
+#include "PageControls.h"
 #include "Proxy.h"
 #include "PureLogs.h"
 #include "QtPrinters.h"
 #include "THtmlLabel.h"
 #include "TKapiProduct.h"
-#include "TKelvoSimulator.h"
+#include "TKelvoTestServer.h"
 #include "TLayoutCheck.h"
 #include "TModalAnswer.h"
 #include "TProxyDirectRouting.h"
@@ -19,7 +19,6 @@
 #include "TTandrel.h"
 #include "TTandrelConfig.h"
 #include "TTestProxy.h"
-#include "TWapiTransfer.h"
 #include "TWizardCoordinator.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TWizardFetchProductsFrame.h"
@@ -145,18 +144,13 @@ protected:
         userDirs.close();
         InstallOpener(0);
 
-        fSimulator = std::make_unique<TKelvoSimulator>(TKelvoScenario::FromText(kScenario),
-                                                       QString(fFolder.path() + u"/certs"_s).toStdString());
-        fSimulator->SetLogSink({});
-        fSimulator->Start();
-        SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
+        fServer = std::make_unique<TKelvoTestServer>(TKelvoScenario::FromText(kScenario),
+                                                     Path("certs").toStdString());
     }
 
     void TearDown() override {
         fForm.reset();
-        fSimulator.reset();
-        SetKelvoUrlOverride({});
+        fServer.reset();
         RemoveAllStagingFolders();
         // Debug mode's log file belongs to this test's folder.
         AppLog().SetWriter(nullptr);
@@ -214,16 +208,15 @@ protected:
         return page;
     }
 
+    // A control of the presented page.
     template <class Widget>
     Widget* Control(const char* name) const {
-        auto* control = fForm->PresentedFrame()
-                            ? fForm->PresentedFrame()->findChild<Widget*>(QString::fromLatin1(name))
-                            : nullptr;
-        EXPECT_NE(control, nullptr) << name;
-        return control;
+        QWidget* page = fForm->PresentedFrame();
+        EXPECT_NE(page, nullptr) << "no page presented to find " << name;
+        return page ? FindControl<Widget>(*page, QString::fromLatin1(name)) : nullptr;
     }
     [[nodiscard]] QPushButton* Button(const char* name) const {
-        return fForm->findChild<QPushButton*>(QString::fromLatin1(name));
+        return FindControl<QPushButton>(*fForm, QString::fromLatin1(name));
     }
     void Next() const { Button("NextButton")->click(); }
     void Back() const { Button("BackButton")->click(); }
@@ -258,11 +251,12 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     }
     [[nodiscard]] QByteArray ServerFile(const char* license, const QString& name) const {
-        return QByteArray::fromStdString(fSimulator->Scenario()->FileContent(license, name.toStdString()));
+        return QByteArray::fromStdString(
+            fServer->Simulator().Scenario()->FileContent(license, name.toStdString()));
     }
     [[nodiscard]] QByteArray DescriptionOf(int productIndex, const QString& startFile) const {
         const TKapiProduct product(TJsonValue::parse(
-            fSimulator->Scenario()->companies[0].products[std::size_t(productIndex)].record.dump()));
+            fServer->Simulator().Scenario()->companies[0].products[std::size_t(productIndex)].record.dump()));
         return product.InstallationDescriptionHtml(kCompany, startFile)->Bytes();
     }
     [[nodiscard]] QString StoredConfig() const {
@@ -279,7 +273,7 @@ protected:
     };
     QTemporaryDir fFolder;
     QList<TSavedVariable> fSavedEnvironment;
-    std::unique_ptr<TKelvoSimulator> fSimulator;
+    std::unique_ptr<TKelvoTestServer> fServer;
     std::unique_ptr<TWizardForm> fForm;
     std::unique_ptr<QSignalSpy> fClosed;
 };
@@ -442,7 +436,8 @@ TEST_F(WizardFlow, AWrongPasswordBringsBackTheLoginAndStoredCredentialsFillItNex
 TEST_F(WizardFlow, AProxyThatDemandsALoginGetsItsOwnPage) {
     if (TTestProxy::Executable().isEmpty())
         GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
-    const TTestProxy proxy({TTestProxy::TLogin{u"franta"_s, u"Proxy-Heslo-7"_s}, {fSimulator->Port()}});
+    const TTestProxy proxy(
+        {TTestProxy::TLogin{u"franta"_s, u"Proxy-Heslo-7"_s}, {fServer->Simulator().Port()}});
     // The system's routing: the proxy of the environment.
     qputenv("https_proxy", u"http://127.0.0.1:%1"_s.arg(proxy.Port()).toUtf8());
     StartWizard();
@@ -512,7 +507,7 @@ TEST_F(WizardFlow, DownloadFailuresAndBackLeadToThePageThatCanRepairThem) {
     }
 
     // Back while signing in: nothing arrives later.
-    fSimulator->SetScenario(TKelvoScenario::FromText(std::string(kScenario).insert(
+    fServer->Simulator().SetScenario(TKelvoScenario::FromText(std::string(kScenario).insert(
         std::string(kScenario).rfind('}'), R"(, "faults": {"GetProducts": {"delayMs": 1500}})")));
     TModalAnswer none([](QWidget& dialog) { PressButton(u"OK"_s)(dialog); });
     none.ExpectNone();

@@ -1,0 +1,51 @@
+#include "TKelvoTestServer.h"
+
+#include "KapiEndpoints.h"
+#include "TProxyDirectRouting.h"
+#include "TPureVersion.h"
+#include "TWapiTransfer.h"
+#include "WaitUntil.h"
+
+#include <QTemporaryDir>
+
+TKelvoTestServer::TKelvoTestServer(TKelvoScenario scenario, std::filesystem::path certFolder)
+    : fOwnCertFolder(certFolder.empty() ? std::make_unique<QTemporaryDir>() : nullptr)
+    , fSimulator(std::move(scenario), fOwnCertFolder
+                                          ? std::filesystem::path(fOwnCertFolder->path().toStdString())
+                                          : std::move(certFolder)) {
+    fSimulator.SetLogSink({});
+    fSimulator.Start();
+    TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator.CaFilePath().string()));
+    SetKelvoUrlOverride(QString::fromStdString(fSimulator.StartSessionUrl(TKelvoSimEdition::CZ)));
+}
+
+TKelvoTestServer::~TKelvoTestServer() {
+    SetKelvoUrlOverride({});
+    TWapiTransfer::SetAdditionalCaFile({});
+}
+
+YKapiClient TKelvoTestServer::Client() {
+    return PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ);
+}
+
+YProxyConfig TKelvoTestServer::DirectProxy() {
+    return PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr);
+}
+
+TKelvoTestLogin TKelvoTestServer::SignIn(const YKapiAuthorization& authorization) const {
+    TKelvoTestLogin login;
+    const YKapiTask start =
+        TKapiSession::Start(ggCZ, Client(), DirectProxy(),
+                            [&login](const YKapiSession& session) { login.session = session; }, {});
+    if (!WaitUntil([&login] { return bool(login.session); }, std::chrono::seconds(30)))
+        return login;
+    const YKapiTask products =
+        login.session->GetProducts(authorization,
+                                   [&login](const YKapiCompany& company, const YKapiProductList& list) {
+                                       login.company = company;
+                                       login.products = list;
+                                   },
+                                   {});
+    WaitUntil([&login] { return bool(login.products); }, std::chrono::seconds(30));
+    return login;
+}
