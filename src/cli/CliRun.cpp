@@ -2,11 +2,11 @@
 
 #include "CliFormat.h"
 #include "CliPassword.h"
-#include "CliSignals.h"
 #include "CliTexts.h"
 #include "KapiFolders.h"
 #include "KapiStaging.h"
 #include "KapiTexts.h"
+#include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureApplication.h"
 #include "PureLogs.h"
@@ -92,7 +92,7 @@ QString TargetFolder(const QString& given) {
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
     const QFileInfo info(absolute);
     if ((info.exists() || info.isSymLink()) && !info.isDir())
-        throw ECliUsageError(CliTargetNotFolder, given);
+        throw EUsageError(CliTargetNotFolder, given);
     return absolute.endsWith(u'/') ? absolute : absolute + u'/';
 }
 
@@ -118,7 +118,7 @@ TCliRunSetup PrepareSettings(const TCliOptions& options) {
 // The credentials, from wherever they come (possibly a prompt); usage errors and an interrupted
 // prompt raise.
 void ResolveCredentials(const TCliOptions& options, TCliRunSetup& setup) {
-    const TCliPasswordSources sources = TCliPasswordSources::OfProcess(CliInterruptFd());
+    const TCliPasswordSources sources = TCliPasswordSources::OfProcess(InterruptFd());
     setup.authorization = ResolveKapiAuthorization(options, setup.storedConfig->KapiAuthorization(), sources);
     setup.proxyConfig = PureNew<TProxyConfig>(
         options.proxyRouting ? options.proxyRouting : setup.storedConfig->ProxyRouting(),
@@ -136,7 +136,7 @@ int RunTandrelCli(const QStringList& arguments) {
     TCliOptions options;
     try {
         options = ParseCliOptions(arguments.mid(1));
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return UsageError(output, error.Message());
     }
     if (options.command == ccHelp) {
@@ -150,7 +150,7 @@ int RunTandrelCli(const QStringList& arguments) {
         return CheckedExitCode(output, ecSuccess);
     }
 
-    InstallCliSignalHandlers();
+    InstallSignalHandlers();
     if (options.debug) {
         try {
             StartDebugLogging();
@@ -186,7 +186,7 @@ int RunTandrelCli(const QStringList& arguments) {
                             {FormatWithObjects(u"Target directory: \"%s\"", setup.targetFolder), reason})));
         }
         ResolveCredentials(options, setup);
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return UsageError(output, error.Message());
     } catch (const ECliInterrupted&) {
         output.err(CliInterrupted.toUtf8() + '\n');
@@ -197,7 +197,7 @@ int RunTandrelCli(const QStringList& arguments) {
     if (options.command == ccDownload)
         RemoveStaleStagingFolders();
     const auto flow = PureNew<TCliFlow>(options, setup, output);
-    TCliInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
+    TInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
     const TPureApplicationErrorHandler previousHandler =
         SetApplicationErrorHandler([flow, output](std::exception_ptr error, const TPureObject*) {
             output.err((ExceptionText(error) + u'\n').toUtf8());

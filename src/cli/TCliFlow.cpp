@@ -1,13 +1,13 @@
 #include "TCliFlow.h"
 
 #include "CliFormat.h"
-#include "CliSignals.h"
 #include "CliTexts.h"
 #include "Kapi.h"
 #include "KapiFolders.h"
 #include "KapiProductOrder.h"
 #include "KapiSaving.h"
 #include "KapiTexts.h"
+#include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
@@ -170,7 +170,7 @@ void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
     fLeftovers = TSavingLeftovers(fSetup.targetFolder, fSetup.targetExisted, fInstallationFiles);
     // From here on a failure or an interruption removes files: a second signal must not cut
     // that short and leave part of the installation behind.
-    GuardCliCleanup();
+    GuardCleanupFromSignals();
     // The folder is made here under the very path that was checked and is reported: the saving
     // makes missing levels with their blanks trimmed, which would be another folder.
     if (const QString failure = CreateCliTargetFolders(fSetup.targetFolder, fCreatedFolders);
