@@ -76,7 +76,7 @@ QString ReadFirstLine(int fd) {
             break;
     }
     if (line.isEmpty())
-        throw ECliUsageError(CliEmptyStdin);
+        throw EUsageError(CliEmptyStdin);
     return WithoutLineEnd(std::move(line));
 }
 
@@ -110,7 +110,7 @@ QString PromptHiddenLine(int terminalFd, int promptFd, const QString& prompt, in
     }
     if (line.isEmpty()) {
         WriteAll(promptFd, "\n"); // Ctrl+D ends the input without a line break
-        throw ECliUsageError(noInput);
+        throw EUsageError(noInput);
     }
     // A terminal in line mode hands over whole lines; anything after the first is dropped.
     line.truncate(line.indexOf('\n') + 1);
@@ -144,7 +144,7 @@ YKapiAuthorization ResolveKapiAuthorization(const TCliOptions& options, const YK
     else if (stored)
         userId = stored->UserId();
     else
-        throw ECliUsageError(CliNoUserId);
+        throw EUsageError(CliNoUserId);
 
     if (options.passwordStdin)
         return PureNew<TKapiAuthorization>(userId, sources.readStdin());
@@ -155,7 +155,7 @@ YKapiAuthorization ResolveKapiAuthorization(const TCliOptions& options, const YK
     if (sources.prompt)
         return PureNew<TKapiAuthorization>(
             userId, sources.prompt(FormatWithObjects(CliPasswordPrompt, userId), CliNoPassword));
-    throw ECliUsageError(CliNoPassword);
+    throw EUsageError(CliNoPassword);
 }
 
 YProxyAuthorization ResolveProxyAuthorization(const TCliOptions& options, const YProxyAuthorization& stored,
@@ -169,5 +169,5 @@ YProxyAuthorization ResolveProxyAuthorization(const TCliOptions& options, const 
         return PureNew<TProxyAuthorization>(
             userName,
             sources.prompt(FormatWithObjects(CliProxyPasswordPrompt, userName), CliNoProxyPassword));
-    throw ECliUsageError(CliNoProxyPassword);
+    throw EUsageError(CliNoProxyPassword);
 }

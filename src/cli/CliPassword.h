@@ -19,13 +19,13 @@ public:
 
 // The first line of the file descriptor without its line ending (LF or CR LF), decoded as
 // UTF-8. Reads byte by byte, so that nothing after the line is taken from a shared input.
-// Raises ECliUsageError when the input ends before its first byte.
+// Raises EUsageError when the input ends before its first byte.
 [[nodiscard]] QString ReadFirstLine(int fd);
 
 // Writes the prompt to promptFd and reads one line from the terminal terminalFd with echo off;
 // the terminal's settings are restored on every way out. When interruptFd becomes readable
 // (the interrupt signal's pipe) the wait ends with ECliInterrupted. The end of input before
-// a line raises ECliUsageError with the text noInput.
+// a line raises EUsageError with the text noInput.
 [[nodiscard]] QString PromptHiddenLine(int terminalFd, int promptFd, const QString& prompt, int interruptFd,
                                        const QString& noInput);
 
@@ -46,7 +46,7 @@ struct TCliPasswordSources {
 
 // The server credentials: the user id of --user or else the stored one; the password from
 // standard input (--password-stdin), else the environment, else the stored password when it
-// belongs to that user id, else a prompt. Raises ECliUsageError when one of them is missing.
+// belongs to that user id, else a prompt. Raises EUsageError when one of them is missing.
 [[nodiscard]] YKapiAuthorization ResolveKapiAuthorization(const TCliOptions& options,
                                                           const YKapiAuthorization& stored,
                                                           const TCliPasswordSources& sources);

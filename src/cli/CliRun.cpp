@@ -2,14 +2,15 @@
 
 #include "CliFormat.h"
 #include "CliPassword.h"
-#include "CliSignals.h"
 #include "CliTexts.h"
-#include "KapiFolders.h"
 #include "KapiStaging.h"
 #include "KapiTexts.h"
+#include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureApplication.h"
 #include "PureLogs.h"
+#include "Saving.h"
+#include "SavingFolders.h"
 #include "TCliFlow.h"
 #include "TPureLog.h"
 #include "TTandrel.h"
@@ -22,8 +23,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,20 +60,6 @@ int CheckedExitCode(const TCliOutput& output, int exitCode) {
     return ecFailure;
 }
 
-// Why the files could not be saved under path (absolute, ending in "/"): the folder, or where it
-// does not exist yet its nearest existing parent, must be a folder this process may write.
-// Empty when it may.
-QString UnwritableTargetReason(const QString& path) {
-    QString existing = path;
-    while (existing.size() > 1 && !QFileInfo::exists(existing))
-        existing = QFileInfo(existing.endsWith(u'/') ? existing.chopped(1) : existing).path();
-    if (!QFileInfo(existing).isDir())
-        return FormatWithObjects(u"\"%s\" is not a folder", existing);
-    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
-        return FormatWithObjects(u"Folder \"%s\" cannot be written. %s", existing, std::strerror(errno));
-    return {};
-}
-
 int UsageError(const TCliOutput& output, const QString& message) {
     output.err((CliProgramName + u": "_s + message + u'\n' + CliShortUsage).toUtf8());
     return ecUsage;
@@ -83,17 +68,6 @@ int UsageError(const TCliOutput& output, const QString& message) {
 int FriendlyError(const TCliOutput& output, const YKapiFriendlyError& error) {
     output.err(FriendlyErrorText(error).toUtf8());
     return ExitCodeFor(error->Identifier());
-}
-
-// The target folder as an absolute path with a trailing "/"; refuses a path that is a file.
-// Blanks around a name are part of it: the folder checked, made, written and reported is this
-// very path.
-QString TargetFolder(const QString& given) {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
-    const QFileInfo info(absolute);
-    if ((info.exists() || info.isSymLink()) && !info.isDir())
-        throw ECliUsageError(CliTargetNotFolder, given);
-    return absolute.endsWith(u'/') ? absolute : absolute + u'/';
 }
 
 // The settings of the run, without the credentials; usage errors raise.
@@ -109,7 +83,11 @@ TCliRunSetup PrepareSettings(const TCliOptions& options) {
     TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
 
     if (options.command == ccDownload) {
-        setup.targetFolder = TargetFolder(options.targetFolder);
+        // The path exactly as given; SavingFolders.h says where that differs from the wizard.
+        const std::optional<QString> targetFolder = AbsoluteTargetFolder(options.targetFolder);
+        if (!targetFolder)
+            throw EUsageError(CliTargetNotFolder, options.targetFolder);
+        setup.targetFolder = *targetFolder;
         setup.targetExisted = QFileInfo(setup.targetFolder).isDir();
     }
     return setup;
@@ -118,7 +96,7 @@ TCliRunSetup PrepareSettings(const TCliOptions& options) {
 // The credentials, from wherever they come (possibly a prompt); usage errors and an interrupted
 // prompt raise.
 void ResolveCredentials(const TCliOptions& options, TCliRunSetup& setup) {
-    const TCliPasswordSources sources = TCliPasswordSources::OfProcess(CliInterruptFd());
+    const TCliPasswordSources sources = TCliPasswordSources::OfProcess(InterruptFd());
     setup.authorization = ResolveKapiAuthorization(options, setup.storedConfig->KapiAuthorization(), sources);
     setup.proxyConfig = PureNew<TProxyConfig>(
         options.proxyRouting ? options.proxyRouting : setup.storedConfig->ProxyRouting(),
@@ -136,7 +114,7 @@ int RunTandrelCli(const QStringList& arguments) {
     TCliOptions options;
     try {
         options = ParseCliOptions(arguments.mid(1));
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return UsageError(output, error.Message());
     }
     if (options.command == ccHelp) {
@@ -150,7 +128,7 @@ int RunTandrelCli(const QStringList& arguments) {
         return CheckedExitCode(output, ecSuccess);
     }
 
-    InstallCliSignalHandlers();
+    InstallSignalHandlers();
     if (options.debug) {
         try {
             StartDebugLogging();
@@ -167,26 +145,11 @@ int RunTandrelCli(const QStringList& arguments) {
         setup = PrepareSettings(options);
         // Refused before the password is asked for and before signing in, so that nobody waits
         // for a download that cannot be saved.
-        if (options.command == ccDownload && !IsUsableFolder(setup.targetFolder))
-            return FriendlyError(
-                output, PureNew<TKapiFriendlyError>(
-                            eiSaveFilesError,
-                            FormatWithObjects(TitledFolderNotEmpty,
-                                              HighlightedHtml(FolderDisplayName(setup.targetFolder))),
-                            PureNew<TPureStringList>()));
-        if (options.command == ccDownload) {
-            if (const QString reason = UnwritableTargetReason(setup.targetFolder); !reason.isEmpty())
-                return FriendlyError(
-                    output,
-                    PureNew<TKapiFriendlyError>(
-                        eiSaveFilesError,
-                        FormatWithObjects(TitledSaveFailed,
-                                          HighlightedHtml(FolderDisplayName(setup.targetFolder))),
-                        TPureStringList::CreateWithItems(
-                            {FormatWithObjects(u"Target directory: \"%s\"", setup.targetFolder), reason})));
-        }
+        if (options.command == ccDownload)
+            if (const YKapiFriendlyError error = TargetFolderError(setup.targetFolder))
+                return FriendlyError(output, error);
         ResolveCredentials(options, setup);
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return UsageError(output, error.Message());
     } catch (const ECliInterrupted&) {
         output.err(CliInterrupted.toUtf8() + '\n');
@@ -197,7 +160,7 @@ int RunTandrelCli(const QStringList& arguments) {
     if (options.command == ccDownload)
         RemoveStaleStagingFolders();
     const auto flow = PureNew<TCliFlow>(options, setup, output);
-    TCliInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
+    TInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
     const TPureApplicationErrorHandler previousHandler =
         SetApplicationErrorHandler([flow, output](std::exception_ptr error, const TPureObject*) {
             output.err((ExceptionText(error) + u'\n').toUtf8());

@@ -48,11 +48,7 @@ const QString CliUsage =
 
 const QString CliMissingCommand = u"Chybí příkaz products nebo download."_s;
 const QString CliUnknownCommand = u"Neznámý příkaz „%s“."_s;
-const QString CliUnknownOption = u"Neznámá volba %s."_s;
-const QString CliMissingValue = u"Volba %s vyžaduje hodnotu."_s;
-const QString CliUnexpectedValue = u"Volba %s nemá hodnotu."_s;
 const QString CliRepeatedOption = u"Volba %s je uvedena vícekrát."_s;
-const QString CliExtraArgument = u"Nadbytečný argument „%s“."_s;
 const QString CliMissingLicenseNumber = u"Chybí licenční číslo programu."_s;
 const QString CliMissingTargetFolder = u"Chybí cílová složka: --to SLOŽKA."_s;
 const QString CliTargetFolderOnlyForDownload = u"Volba --to patří jen k příkazu download."_s;
@@ -64,9 +60,6 @@ const QString CliBadEdition = u"Neznámá edice „%s“: použijte CZ nebo SK."
 const QString CliBadProxy = u"Neplatné připojení „%s“: použijte system, direct nebo HOST:PORT."_s;
 const QString CliBadProxyHost = u"Neplatný název proxy serveru „%s“."_s;
 const QString CliBadProxyPort = u"Neplatný port proxy serveru „%s“: použijte číslo od 1 do 65535."_s;
-const QString CliBadKelvoUrl =
-    u"Neplatná adresa serveru Kelvo „%s“: musí začínat https:// a obsahovat server."_s;
-const QString CliUnreadableCaFile = u"Soubor s certifikáty „%s“ nelze přečíst."_s;
 const QString CliTargetNotFolder = u"Cílová cesta „%s“ existuje a není složka."_s;
 const QString CliNoUserId =
     u"Chybí ID uživatele: zadejte --user ID, nebo uložte přihlašovací údaje volbou --save-credentials."_s;

@@ -11,14 +11,11 @@ extern const QString CliShortUsage;
 // --help; %s: the default edition ("CZ").
 extern const QString CliUsage;
 
-// Usage errors; %s: the option or argument concerned.
+// Usage errors of the command line alone (those the wizard shares are in ProgramOptions.h); %s:
+// the option or argument concerned.
 extern const QString CliMissingCommand;
 extern const QString CliUnknownCommand;
-extern const QString CliUnknownOption;
-extern const QString CliMissingValue;
-extern const QString CliUnexpectedValue;
 extern const QString CliRepeatedOption;
-extern const QString CliExtraArgument;
 extern const QString CliMissingLicenseNumber;
 extern const QString CliMissingTargetFolder;
 extern const QString CliTargetFolderOnlyForDownload;
@@ -28,8 +25,6 @@ extern const QString CliBadEdition;
 extern const QString CliBadProxy;
 extern const QString CliBadProxyHost;
 extern const QString CliBadProxyPort;
-extern const QString CliBadKelvoUrl;
-extern const QString CliUnreadableCaFile;
 extern const QString CliTargetNotFolder;
 extern const QString CliNoUserId;
 extern const QString CliNoPassword;

@@ -1,45 +1,24 @@
 #include "TCliFlow.h"
 
 #include "CliFormat.h"
-#include "CliSignals.h"
 #include "CliTexts.h"
 #include "Kapi.h"
-#include "KapiFolders.h"
 #include "KapiProductOrder.h"
-#include "KapiSaving.h"
 #include "KapiTexts.h"
+#include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureAssert.h"
 #include "PureLogs.h"
+#include "Saving.h"
+#include "SavingFolders.h"
 #include "TPureLog.h"
 #include "TandrelInstallation.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
-
-QString CreateCliTargetFolders(const QString& path, QStringList& created) {
-    PURE_ASSERT(path.startsWith(u'/'));
-    for (qsizetype slash = path.indexOf(u'/', 1); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
-        const QString folder = path.left(slash);
-        if (QFileInfo(folder).isDir())
-            continue;
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
-            const int error = errno;
-            if (QFileInfo(folder).isDir())
-                continue; // another process made it meanwhile: not ours to remove
-            return FormatWithObjects(u"Cannot create folder \"%s\". %s", folder, std::strerror(error));
-        }
-        created.append(folder);
-    }
-    return {};
-}
 
 TCliFlow::TCliFlow(TCliOptions options, TCliRunSetup setup, TCliOutput output)
     : fOptions(std::move(options))
@@ -170,16 +149,12 @@ void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
     fLeftovers = TSavingLeftovers(fSetup.targetFolder, fSetup.targetExisted, fInstallationFiles);
     // From here on a failure or an interruption removes files: a second signal must not cut
     // that short and leave part of the installation behind.
-    GuardCliCleanup();
+    GuardCleanupFromSignals();
     // The folder is made here under the very path that was checked and is reported: the saving
     // makes missing levels with their blanks trimmed, which would be another folder.
-    if (const QString failure = CreateCliTargetFolders(fSetup.targetFolder, fCreatedFolders);
+    if (const QString failure = CreateTargetFolders(fSetup.targetFolder, fCreatedFolders);
         !failure.isEmpty()) {
-        Failed(PureNew<TKapiFriendlyError>(
-            eiSaveFilesError,
-            FormatWithObjects(TitledSaveFailed, HighlightedHtml(FolderDisplayName(fSetup.targetFolder))),
-            TPureStringList::CreateWithItems(
-                {FormatWithObjects(u"Target directory: \"%s\"", fSetup.targetFolder), failure})));
+        Failed(SaveFailedError(fSetup.targetFolder, failure));
         return;
     }
     Run(fpSaving, CliSaving,

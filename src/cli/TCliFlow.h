@@ -21,11 +21,6 @@ struct TCliOutput {
     TCliProgressStyle progress = psNone;
 };
 
-// The folders of path (absolute, ending in "/") that do not exist yet are made, each under its
-// exact name, and listed in created, outermost first. Returns an empty text on success, else
-// why a folder could not be made (what was made stays listed).
-[[nodiscard]] QString CreateCliTargetFolders(const QString& path, QStringList& created);
-
 // What a run needs besides the options, gathered before the flow starts.
 struct TCliRunSetup {
     TKapiKelvo kelvo = ggCZ;

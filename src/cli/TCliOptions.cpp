@@ -1,14 +1,11 @@
 #include "TCliOptions.h"
 
 #include "CliTexts.h"
-#include "KapiEndpoints.h"
 #include "Proxy.h"
 #include "TProxyCustomRouting.h"
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
-#include "TWapiTransfer.h"
 
-#include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
@@ -34,19 +31,19 @@ TKapiKelvo ParseEdition(const QString& text) {
         return ggCZ;
     if (text.compare(u"SK", Qt::CaseInsensitive) == 0)
         return ggSK;
-    throw ECliUsageError(CliBadEdition, text);
+    throw EUsageError(CliBadEdition, text);
 }
 
 QString ParseKelvoUrl(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
-        throw ECliUsageError(CliBadKelvoUrl, text);
+        throw EUsageError(UsageBadKelvoUrl, text);
     return text;
 }
 
 QString NonEmptyName(const QString& option, const QString& value) {
     if (value.trimmed().isEmpty())
-        throw ECliUsageError(CliEmptyUserId, option);
+        throw EUsageError(CliEmptyUserId, option);
     return value;
 }
 
@@ -59,11 +56,11 @@ YProxyRouting ParseProxyRouting(const QString& text) {
         return PureNew<TProxyDirectRouting>();
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0)
-        throw ECliUsageError(CliBadProxy, text);
+        throw EUsageError(CliBadProxy, text);
     const QString host = text.left(colon);
     const QString portText = text.mid(colon + 1);
     if (!IsValidProxyHost(host))
-        throw ECliUsageError(CliBadProxyHost, host);
+        throw EUsageError(CliBadProxyHost, host);
     bool isNumber = false;
     const int port = portText.toInt(&isNumber);
     // Digits only: toInt would also take "+80" or " 80".
@@ -71,7 +68,7 @@ YProxyRouting ParseProxyRouting(const QString& text) {
         return c >= u'0' && c <= u'9';
     });
     if (!isNumber || !digitsOnly || !IsValidProxyPort(port))
-        throw ECliUsageError(CliBadProxyPort, portText);
+        throw EUsageError(CliBadProxyPort, portText);
     return PureNew<TProxyCustomRouting>(host, port);
 }
 
@@ -100,23 +97,23 @@ TCliOptions ParseCliOptions(const QStringList& arguments) {
         }
         if (!argument.startsWith(u"--") || argument.size() == 2) {
             if (argument.startsWith(u'-') && argument.size() > 1)
-                throw ECliUsageError(CliUnknownOption, argument);
+                throw EUsageError(UsageUnknownOption, argument);
             positional.append(argument);
             continue;
         }
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
         if (kPasswordOptions.contains(name))
-            throw ECliUsageError(CliPasswordOnCommandLine);
+            throw EUsageError(CliPasswordOnCommandLine);
         if (!kValueOptions.contains(name) && !kSwitches.contains(name))
-            throw ECliUsageError(CliUnknownOption, name);
+            throw EUsageError(UsageUnknownOption, name);
         if (seen.contains(name))
-            throw ECliUsageError(CliRepeatedOption, name);
+            throw EUsageError(CliRepeatedOption, name);
         seen.insert(name);
 
         if (kSwitches.contains(name)) {
             if (equals >= 0)
-                throw ECliUsageError(CliUnexpectedValue, name);
+                throw EUsageError(UsageUnexpectedValue, name);
             if (name == u"--password-stdin")
                 options.passwordStdin = true;
             else if (name == u"--save-credentials")
@@ -135,7 +132,7 @@ TCliOptions ParseCliOptions(const QStringList& arguments) {
         else if (index + 1 < arguments.size() && !IsKnownOption(arguments[index + 1]))
             value = arguments[++index];
         if (value.isEmpty())
-            throw ECliUsageError(CliMissingValue, name);
+            throw EUsageError(UsageMissingValue, name);
 
         if (name == u"--to")
             options.targetFolder = value;
@@ -154,39 +151,23 @@ TCliOptions ParseCliOptions(const QStringList& arguments) {
     }
 
     if (positional.isEmpty())
-        throw ECliUsageError(CliMissingCommand);
+        throw EUsageError(CliMissingCommand);
     const QString command = positional.takeFirst();
     if (command == u"products") {
         options.command = ccProducts;
     } else if (command == u"download") {
         options.command = ccDownload;
         if (positional.isEmpty() || positional.first().trimmed().isEmpty())
-            throw ECliUsageError(CliMissingLicenseNumber);
+            throw EUsageError(CliMissingLicenseNumber);
         options.licenseNumber = positional.takeFirst();
     } else {
-        throw ECliUsageError(CliUnknownCommand, command);
+        throw EUsageError(CliUnknownCommand, command);
     }
     if (!positional.isEmpty())
-        throw ECliUsageError(CliExtraArgument, positional.first());
+        throw EUsageError(UsageExtraArgument, positional.first());
     if (options.command == ccDownload && options.targetFolder.isEmpty())
-        throw ECliUsageError(CliMissingTargetFolder);
+        throw EUsageError(CliMissingTargetFolder);
     if (options.command != ccDownload && !options.targetFolder.isEmpty())
-        throw ECliUsageError(CliTargetFolderOnlyForDownload);
+        throw EUsageError(CliTargetFolderOnlyForDownload);
     return options;
-}
-
-void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile) {
-    if (!caFile.isEmpty()) {
-        const QFileInfo file(caFile);
-        if (!file.isFile() || !file.isReadable())
-            throw ECliUsageError(CliUnreadableCaFile, caFile);
-        TWapiTransfer::SetAdditionalCaFile(file.absoluteFilePath());
-    }
-    if (!kelvoUrl.isEmpty()) {
-        try {
-            SetKelvoUrlOverride(kelvoUrl);
-        } catch (const EPureException&) {
-            throw ECliUsageError(CliBadKelvoUrl, kelvoUrl);
-        }
-    }
 }

@@ -1,19 +1,13 @@
 #pragma once
 
-#include "EPureException.h"
 #include "Kapi.h"
+#include "ProgramOptions.h"
 #include "TProxyRouting.h"
 
 #include <optional>
 
 #include <QString>
 #include <QStringList>
-
-// A command line the program cannot run: the message says what is wrong, the usage text follows.
-class ECliUsageError : public EPureException {
-public:
-    using EPureException::EPureException;
-};
 
 enum TCliCommand { ccNone, ccProducts, ccDownload, ccHelp, ccVersion };
 
@@ -37,14 +31,9 @@ struct TCliOptions {
 
 // Reads the arguments after the program name. Options may stand before and after the command,
 // as "--name value" or "--name=value"; "--" ends the options. --help and --version win over
-// everything else. Raises ECliUsageError.
+// everything else. Raises EUsageError.
 [[nodiscard]] TCliOptions ParseCliOptions(const QStringList& arguments);
 
 // "system", "direct" or "HOST:PORT" (host and port validated as the connection settings do).
-// Raises ECliUsageError.
+// Raises EUsageError.
 [[nodiscard]] YProxyRouting ParseProxyRouting(const QString& text);
-
-// Applies --ca-file and --kelvo-url, which the wizard takes too: the additional CA certificates
-// for every web call and the start address of both editions. Raises ECliUsageError for a file
-// that cannot be read or an address that is no absolute https URL.
-void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile);

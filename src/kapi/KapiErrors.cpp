@@ -1,7 +1,7 @@
 #include "KapiErrors.h"
 
 #include "KapiEndpoints.h"
-#include "KapiFolders.h"
+#include "KapiFileNames.h"
 #include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"

@@ -27,3 +27,12 @@ bool IsUsableFileName(QStringView name) noexcept {
             return false;
     return true;
 }
+
+QString FolderDisplayName(const QString& path) {
+    QStringView name(path);
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    if (name.isEmpty())
+        return path.isEmpty() ? QString() : QStringLiteral("/");
+    return name.sliced(name.lastIndexOf(u'/') + 1).toString();
+}

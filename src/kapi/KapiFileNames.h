@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 // Installation files are often carried to other computers, so their names follow the rules of
@@ -10,3 +11,7 @@
 // A name that can be joined to a folder path and stays a file inside that folder: not empty,
 // not "." or "..", and without forbidden characters (so without "/").
 [[nodiscard]] bool IsUsableFileName(QStringView name) noexcept;
+
+// The last name of the path without trailing "/" ("Program" for "/home/u/Program/"); the root
+// as "/". The name a folder is shown by in messages.
+[[nodiscard]] QString FolderDisplayName(const QString& path);

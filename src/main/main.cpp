@@ -1,14 +1,13 @@
 // The wizard: the application object, the program's options and the window.
-#include "CliSignals.h"
-#include "CliTexts.h"
 #include "DialogsEnvironment.h"
 #include "EPureException.h"
 #include "KapiStaging.h"
 #include "PlatformShell.h"
 #include "PlatformTranslation.h"
+#include "ProgramOptions.h"
+#include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureApplication.h"
-#include "TCliOptions.h"
 #include "TKapiSession.h"
 #include "TTandrel.h"
 #include "TWizardCoordinator.h"
@@ -56,14 +55,14 @@ TOptions ParseOptions(const QStringList& arguments) {
         const QString name = equals < 0 ? argument : argument.left(equals);
         if (name == u"--debug" || name == u"--help" || name == u"--version") {
             if (equals >= 0)
-                throw ECliUsageError(CliUnexpectedValue, name);
+                throw EUsageError(UsageUnexpectedValue, name);
             (name == u"--debug" ? options.debug : name == u"--help" ? options.help : options.version) = true;
             continue;
         }
         if (name != u"--kelvo-url" && name != u"--ca-file") {
             if (!argument.startsWith(u'-'))
-                throw ECliUsageError(CliExtraArgument, argument);
-            throw ECliUsageError(CliUnknownOption, name);
+                throw EUsageError(UsageExtraArgument, argument);
+            throw EUsageError(UsageUnknownOption, name);
         }
         QString value;
         if (equals >= 0)
@@ -71,7 +70,7 @@ TOptions ParseOptions(const QStringList& arguments) {
         else if (index + 1 < arguments.size() && !arguments[index + 1].startsWith(u"--"))
             value = arguments[++index];
         if (value.isEmpty())
-            throw ECliUsageError(CliMissingValue, name);
+            throw EUsageError(UsageMissingValue, name);
         (name == u"--kelvo-url" ? options.kelvoUrl : options.caFile) = value;
     }
     return options;
@@ -144,13 +143,13 @@ int main(int argc, char* argv[]) {
     TTandrelApplication application(argc, argv);
     // From the start: a signal that arrives while the program starts up closes the window as
     // soon as it is shown, instead of killing the process before it can clean up.
-    InstallCliSignalHandlers();
+    InstallSignalHandlers();
     TOptions options;
     try {
         // Qt took its own options (-platform and the like) out of the arguments already.
         options = ParseOptions(QCoreApplication::arguments().mid(1));
         ApplyServerOptions(options.kelvoUrl, options.caFile);
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(kProgramName), qUtf8Printable(error.Message()),
                      qUtf8Printable(kUsage));
         return 2;
@@ -175,7 +174,7 @@ int main(int argc, char* argv[]) {
     bool interrupted = false;
     // Ctrl+C and SIGTERM close the window as its close box does: work in progress is cancelled
     // and given its grace; a second signal ends the program at once.
-    TCliInterruptNotifier interruptNotifier([&] {
+    TInterruptNotifier interruptNotifier([&] {
         interrupted = true;
         window.close();
     });

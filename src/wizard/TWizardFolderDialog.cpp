@@ -1,8 +1,8 @@
 #include "TWizardFolderDialog.h"
 
-#include "KapiFolders.h"
 #include "Pure.h"
 #include "PureLogs.h"
+#include "SavingFolders.h"
 #include "TPureLog.h"
 #include "Wizard.h"
 #include "WizardFolders.h"

@@ -1,7 +1,7 @@
 #include "TWizardSaveFilesFrame.h"
 
-#include "KapiSaving.h"
 #include "PureAssert.h"
+#include "Saving.h"
 #include "TSpinner.h"
 #include "WizardControls.h"
 #include "WizardTexts.h"

@@ -2,11 +2,11 @@
 
 #include "Pure.h"
 #include "PureAssert.h"
+#include "SavingFolders.h"
 #include "THtmlLabel.h"
 #include "TWizardFolderDialog.h"
 #include "Wizard.h"
 #include "WizardControls.h"
-#include "WizardFolders.h"
 #include "WizardTexts.h"
 
 #include <QEvent>

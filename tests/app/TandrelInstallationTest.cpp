@@ -1,11 +1,6 @@
 #include "TandrelInstallation.h"
 
 #include "../support/QtPrinters.h"
-#include "TSavingLeftovers.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +17,6 @@ QStringList Names(const YKapiFileList& files) {
     for (const YKapiFile& file : *files)
         names.append(file->Name());
     return names;
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -56,37 +40,4 @@ TEST(TandrelInstallation, AddsTheServersFileAndTheDescriptionWithoutChangingTheD
     EXPECT_EQ(complete->Last()->Content()->Bytes(),
               product->InstallationDescriptionHtml(u"Firma s.r.o."_s, u"setup.exe"_s)->Bytes());
     EXPECT_EQ(Names(downloaded), QStringList{u"setup.exe"_s}) << "the download stays as it came";
-}
-
-TEST(TSavingLeftovers, RemovesOnlyWhatTheSavingAddedAndTheFolderItCreated) {
-    QTemporaryDir base;
-    auto files = PureNew<TKapiFileList>();
-    for (const QString& name : {u"setup.exe"_s, u"install.txi"_s, u"Popis instalace.htm"_s})
-        files->Add(FileOf(name, QByteArray("x")));
-
-    // A folder the user gave, with one of the names already taken by a dangling link.
-    const QString given = base.filePath(u"given/"_s);
-    ASSERT_TRUE(QDir().mkpath(given));
-    ASSERT_TRUE(QFile::link(base.filePath(u"missing"_s), given + u"install.txi"_s));
-    const TSavingLeftovers inGiven(given, true, files);
-    EXPECT_EQ(inGiven.Paths().first(), given + u"setup.exe"_s);
-    Write(given + u"setup.exe"_s, "written");
-    Write(given + u"Popis instalace.htm"_s, "written");
-    inGiven.Remove(true);
-    EXPECT_EQ(Entries(given), QStringList{u"install.txi"_s});
-
-    // A folder the saving created goes when it is empty, and stays with anything foreign in it.
-    for (const bool foreignFile : {false, true}) {
-        const QString created = base.filePath(foreignFile ? u"created2/"_s : u"created1/"_s);
-        const TSavingLeftovers inCreated(created, false, files);
-        ASSERT_TRUE(QDir().mkpath(created));
-        Write(created + u"setup.exe"_s, "written");
-        if (foreignFile)
-            Write(created + u"other.txt"_s, "theirs");
-        inCreated.Remove(true);
-        EXPECT_EQ(QFileInfo::exists(created), foreignFile);
-        if (foreignFile) {
-            EXPECT_EQ(Entries(created), QStringList{u"other.txt"_s});
-        }
-    }
 }

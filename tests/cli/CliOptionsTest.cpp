@@ -21,7 +21,7 @@ QString UsageErrorOf(const QStringList& arguments) {
     try {
         (void)ParseCliOptions(arguments);
         return u"(no error)"_s;
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return error.Message();
     }
 }

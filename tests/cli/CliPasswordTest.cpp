@@ -70,7 +70,7 @@ QString UsageErrorOf(const std::function<void()>& action) {
     try {
         action();
         return u"(no error)"_s;
-    } catch (const ECliUsageError& error) {
+    } catch (const EUsageError& error) {
         return error.Message();
     }
 }

@@ -1,6 +1,7 @@
 #include "TKapiFileLink.h"
 
 #include "../support/QtPrinters.h"
+#include "KapiFileNames.h"
 #include "KapiTestSupport.h"
 #include "TKapiFile.h"
 #include "TKapiFileLinkList.h"
@@ -159,4 +160,20 @@ TEST(TKapiFileList, HoldsFilesWithPlainNamesOnly) {
         EXPECT_THROW((void)PureNew<TKapiFile>(name, DataFromBytes(QByteArray())), EPureAssertionFailed)
             << name.toStdString();
     EXPECT_THROW((void)PureNew<TKapiFile>(u"a.exe"_s, nullptr), EPureAssertionFailed);
+}
+
+TEST(FolderDisplayName, IsTheLastNameOrTheRoot) {
+    const struct {
+        const char16_t* path;
+        const char16_t* name;
+    } cases[] = {
+        {u"/home/u/Install/Program/", u"Program"},
+        {u"/home/u/Install/Program", u"Program"},
+        {u"/data//", u"data"},
+        {u"/", u"/"},
+        {u"//", u"/"},
+        {u"Program (1)", u"Program (1)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderDisplayName(QString::fromUtf16(c.path)), QString::fromUtf16(c.name));
 }

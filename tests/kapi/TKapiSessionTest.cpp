@@ -5,7 +5,6 @@
 #include "../support/WaitUntil.h"
 #include "KapiEndpoints.h"
 #include "KapiExpectedTexts.h"
-#include "KapiFolders.h"
 #include "KapiTestLog.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"

@@ -76,53 +76,6 @@ private:
 
 } // namespace
 
-TEST(WizardFolders, UniqueFolderNameSkipsFoldersThatHoldFiles) {
-    QTemporaryDir parent;
-    const QString root = parent.path();
-    EXPECT_EQ(UniqueFolderName(root, u"Program"_s), u"Program"_s) << "a folder not made yet";
-
-    ASSERT_TRUE(QDir(root).mkpath(u"Program"_s));
-    MakeFile(root + u"/Program/.directory"_s);
-    EXPECT_EQ(UniqueFolderName(root, u"Program"_s), u"Program"_s) << "only hidden entries";
-
-    MakeFile(root + u"/Program/Setup.exe"_s);
-    EXPECT_EQ(UniqueFolderName(root + u'/', u"Program"_s), u"Program (1)"_s);
-
-    ASSERT_TRUE(QDir(root).mkpath(u"Program (1)/Data"_s));
-    EXPECT_EQ(UniqueFolderName(root, u"Program"_s), u"Program (2)"_s) << "a sub-folder counts";
-}
-
-TEST(WizardFolders, FullFolderPathsAreAbsoluteWithCharactersThatTravel) {
-    const struct {
-        QString path;
-        bool full;
-    } cases[] = {
-        {u"/home/novak/Instalace"_s, true},
-        {u"/"_s, true},
-        {u"~/Instalace"_s, true},
-        {u"/media/USB disk/Velmora Sklad (1)/"_s, true},
-        {u"/tmp/Účetnictví:2025"_s, true},
-        {u"Instalace"_s, false},
-        {u"./Instalace"_s, false},
-        {u"~"_s, false},
-        {u"~novak/Instalace"_s, false},
-        {u"C:\\Instalace"_s, false},
-        {u"\\\\server\\share\\dir"_s, false},
-        {u"/tmp/a|b"_s, false},
-        {u"/tmp/x?y"_s, false},
-        {u"/tmp/a*"_s, false},
-        {u"/tmp/<a>"_s, false},
-        {u"/tmp/\"a\""_s, false},
-        {u"/tmp/a\tb"_s, false},
-        {u"/tmp/a\u0085b"_s, false},
-        {QString(), false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsFullFolderPath(c.path), c.full) << Std(c.path);
-    EXPECT_EQ(ExpandedFolderPath(u"~/Instalace"_s), QDir::homePath() + u"/Instalace"_s);
-    EXPECT_EQ(ExpandedFolderPath(u"/srv/~/x"_s), u"/srv/~/x"_s);
-}
-
 TEST(WizardFolders, NotEmptyMessageHighlightsTheFolderAndTheButton) {
     EXPECT_EQ(
         NotEmptyMessage(u"/home/novak/Sklad & <Mzdy>/"_s, u"Nová složka"_s),

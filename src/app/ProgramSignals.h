@@ -14,17 +14,17 @@ class QSocketNotifier;
 
 // Installs the handlers once; later calls do nothing. Raises EPureException when the pipe
 // cannot be made.
-void InstallCliSignalHandlers();
+void InstallSignalHandlers();
 // From now on, signals after the first are ignored (the first still interrupts): the run has
 // come to where an interruption or a failure removes what it wrote, which is short.
-void GuardCliCleanup() noexcept;
+void GuardCleanupFromSignals() noexcept;
 // The pipe's read end, readable once a signal has arrived; -1 before the installation.
-[[nodiscard]] int CliInterruptFd() noexcept;
+[[nodiscard]] int InterruptFd() noexcept;
 
 // Calls the action on the main thread's event loop when a signal arrives.
-class TCliInterruptNotifier final : public QObject {
+class TInterruptNotifier final : public QObject {
 public:
-    explicit TCliInterruptNotifier(std::function<void()> action, QObject* parent = nullptr);
+    explicit TInterruptNotifier(std::function<void()> action, QObject* parent = nullptr);
 
 private:
     void Notified();

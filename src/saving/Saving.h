@@ -18,3 +18,16 @@ using TKapiSaveFilesDone = std::function<void()>;
 // Cancel no callback runs. Files and a non-empty folder path are required.
 [[nodiscard]] YKapiTask SaveFilesToFolder(const YKapiFileList& files, const QString& folderPath,
                                           TKapiSaveFilesDone onDone, TKapiFailed onFailed);
+
+// The errors of a saving, also for callers that check or make the folder themselves; the
+// folder's name is highlighted in them.
+// The folder holds an entry that is not hidden (TitledFolderNotEmpty).
+[[nodiscard]] YKapiFriendlyError FolderNotEmptyError(const QString& folderPath);
+// The files could not be written (TitledSaveFailed); the technical lines name the folder and
+// the reason.
+[[nodiscard]] YKapiFriendlyError SaveFailedError(const QString& folderPath, const QString& reason);
+// The folder (absolute, ending in "/") checked before anything is signed in or downloaded, so
+// that nobody waits for a download that cannot be saved: FolderNotEmptyError unless
+// IsUsableFolder, SaveFailedError with the UnwritableTargetReason; null when the files may go
+// there.
+[[nodiscard]] YKapiFriendlyError TargetFolderError(const QString& folder);

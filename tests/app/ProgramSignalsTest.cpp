@@ -1,4 +1,4 @@
-#include "CliSignals.h"
+#include "ProgramSignals.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 
 // In a child process each: the handlers are process-wide and a second signal may end the process.
 
-TEST(CliSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce) {
+TEST(ProgramSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce) {
     EXPECT_EXIT(
         {
-            InstallCliSignalHandlers();
+            InstallSignalHandlers();
             std::raise(SIGINT);
             std::raise(SIGTERM);
             ::_exit(0);
@@ -18,17 +18,17 @@ TEST(CliSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce) {
         testing::ExitedWithCode(130), "");
 }
 
-TEST(CliSignalsDeathTest, WhileACleanupIsGuardedFurtherSignalsAreIgnored) {
+TEST(ProgramSignalsDeathTest, WhileACleanupIsGuardedFurtherSignalsAreIgnored) {
     EXPECT_EXIT(
         {
-            InstallCliSignalHandlers();
-            GuardCliCleanup();
+            InstallSignalHandlers();
+            GuardCleanupFromSignals();
             std::raise(SIGINT);
             std::raise(SIGINT);
             std::raise(SIGTERM);
             // The first signal is still there for the event loop to act on.
             char byte = 0;
-            ::_exit(::read(CliInterruptFd(), &byte, 1) == 1 && byte == 1 ? 0 : 1);
+            ::_exit(::read(InterruptFd(), &byte, 1) == 1 && byte == 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -1,11 +1,11 @@
-#include "KapiSaving.h"
+#include "Saving.h"
 
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
 #include "../support/WaitUntil.h"
 #include "EPureException.h"
-#include "KapiFolders.h"
 #include "KapiStaging.h"
+#include "SavingFolders.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 
@@ -130,22 +130,6 @@ TEST_F(SavingFiles, OnlyEntriesThatAreNotHiddenMakeAFolderUnusable) {
     for (const auto& c : cases)
         EXPECT_EQ(IsUsableFolder(Path(QString::fromUtf16(c.path))), c.usable)
             << Std(QString::fromUtf16(c.path));
-}
-
-TEST(FolderDisplayName, IsTheLastNameOrTheRoot) {
-    const struct {
-        const char16_t* path;
-        const char16_t* name;
-    } cases[] = {
-        {u"/home/u/Install/Program/", u"Program"},
-        {u"/home/u/Install/Program", u"Program"},
-        {u"/data//", u"data"},
-        {u"/", u"/"},
-        {u"//", u"/"},
-        {u"Program (1)", u"Program (1)"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FolderDisplayName(QString::fromUtf16(c.path)), QString::fromUtf16(c.name));
 }
 
 // Saving ----------------------------------------------------------------------------------------

@@ -1,12 +1,13 @@
-#include "KapiSaving.h"
+#include "Saving.h"
 
 #include "Coop.h"
 #include "EPureException.h"
 #include "KapiExceptions.h"
-#include "KapiFolders.h"
+#include "KapiFileNames.h"
 #include "KapiTexts.h"
 #include "Pure.h"
 #include "PureAssert.h"
+#include "SavingFolders.h"
 #include "TPureLog.h"
 
 #include <algorithm>
@@ -228,8 +229,7 @@ void TakeBack(const std::optional<TFolder>& target, const std::vector<TPlaced>& 
 void SaveOnWorker(const YKapiTask& task, const std::vector<YKapiFile>& files, const QString& folderPath,
                   const QString& folder, const TKapiSaveFilesDone& onDone, const TKapiFailed& onFailed) {
     if (!IsUsableFolder(folder)) {
-        ReportFailure(onFailed, SaveFilesError(TitledFolderNotEmpty, folderPath, PureNew<TPureStringList>()),
-                      task);
+        ReportFailure(onFailed, FolderNotEmptyError(folderPath), task);
         return;
     }
     std::optional<TFolder> target;
@@ -249,18 +249,14 @@ void SaveOnWorker(const YKapiTask& task, const std::vector<YKapiFile>& files, co
         return;
     } catch (const EKapiNameTaken& taken) {
         KapiLog().Warning(u"%s: %s", task->Id(), ExceptionText(taken));
-        ReportFailure(onFailed, SaveFilesError(TitledFolderNotEmpty, folderPath, PureNew<TPureStringList>()),
-                      task);
+        ReportFailure(onFailed, FolderNotEmptyError(folderPath), task);
         return;
     } catch (...) {
         failure = ExceptionText(std::current_exception());
     }
     KapiLog().Warning(u"%s: %s", task->Id(), failure);
     TakeBack(target, placed);
-    auto techDetails = PureNew<TPureStringList>();
-    techDetails->Add(FormatWithObjects(u"Target directory: \"%s\"", folderPath));
-    techDetails->Add(failure);
-    ReportFailure(onFailed, SaveFilesError(TitledSaveFailed, folderPath, techDetails), task);
+    ReportFailure(onFailed, SaveFailedError(folderPath, failure), task);
 }
 
 } // namespace
@@ -285,4 +281,22 @@ YKapiTask SaveFilesToFolder(const YKapiFileList& files, const QString& folderPat
                            SaveOnWorker(task, items, folderPath, folder, onDone, onFailed);
                        });
     return task;
+}
+
+YKapiFriendlyError FolderNotEmptyError(const QString& folderPath) {
+    return SaveFilesError(TitledFolderNotEmpty, folderPath, PureNew<TPureStringList>());
+}
+
+YKapiFriendlyError SaveFailedError(const QString& folderPath, const QString& reason) {
+    return SaveFilesError(TitledSaveFailed, folderPath,
+                          TPureStringList::CreateWithItems(
+                              {FormatWithObjects(u"Target directory: \"%s\"", folderPath), reason}));
+}
+
+YKapiFriendlyError TargetFolderError(const QString& folder) {
+    if (!IsUsableFolder(folder))
+        return FolderNotEmptyError(folder);
+    if (const QString reason = UnwritableTargetReason(folder); !reason.isEmpty())
+        return SaveFailedError(folder, reason);
+    return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "CliSignals.h"
+#include "ProgramSignals.h"
 
 #include "EPureException.h"
 
@@ -30,7 +30,7 @@ extern "C" void OnInterruptSignal(int) {
 
 } // namespace
 
-void InstallCliSignalHandlers() {
+void InstallSignalHandlers() {
     if (gPipe[0] >= 0)
         return;
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -43,24 +43,24 @@ void InstallCliSignalHandlers() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-void GuardCliCleanup() noexcept {
+void GuardCleanupFromSignals() noexcept {
     gCleanupGuarded = 1;
 }
 
-int CliInterruptFd() noexcept {
+int InterruptFd() noexcept {
     return gPipe[0];
 }
 
-TCliInterruptNotifier::TCliInterruptNotifier(std::function<void()> action, QObject* parent)
+TInterruptNotifier::TInterruptNotifier(std::function<void()> action, QObject* parent)
     : QObject(parent)
     , fAction(std::move(action)) {
-    if (CliInterruptFd() < 0)
+    if (InterruptFd() < 0)
         return;
-    fNotifier = new QSocketNotifier(CliInterruptFd(), QSocketNotifier::Read, this);
-    connect(fNotifier, &QSocketNotifier::activated, this, &TCliInterruptNotifier::Notified);
+    fNotifier = new QSocketNotifier(InterruptFd(), QSocketNotifier::Read, this);
+    connect(fNotifier, &QSocketNotifier::activated, this, &TInterruptNotifier::Notified);
 }
 
-void TCliInterruptNotifier::Notified() {
+void TInterruptNotifier::Notified() {
     // The byte stays in the pipe: a prompt shown later must see the interruption too.
     fNotifier->setEnabled(false);
     if (!fNotified && fAction) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "EPureException.h"
+
+#include <QString>
+
+// What both programs, the wizard and the command line, take from their command lines alike.
+
+// A command line the program cannot run: the message says what is wrong, the usage text follows.
+class EUsageError : public EPureException {
+public:
+    using EPureException::EPureException;
+};
+
+// Usage errors both programs report; %s: the option or argument concerned.
+extern const QString UsageUnknownOption;
+extern const QString UsageMissingValue;
+extern const QString UsageUnexpectedValue;
+extern const QString UsageExtraArgument;
+extern const QString UsageBadKelvoUrl;
+extern const QString UsageUnreadableCaFile;
+
+// Applies --ca-file and --kelvo-url: the additional CA certificates for every web call and the
+// start address of both editions. Raises EUsageError for a file that cannot be read or an
+// address that is no absolute https URL.
+void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile);
