@@ -6,7 +6,7 @@
 #include "TProxyCustomRouting.h"
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
-#include "TWapiTransfer.h"
+#include "WapiTrustStore.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -180,7 +180,7 @@ void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile) {
         const QFileInfo file(caFile);
         if (!file.isFile() || !file.isReadable())
             throw ECliUsageError(CliUnreadableCaFile, caFile);
-        TWapiTransfer::SetAdditionalCaFile(file.absoluteFilePath());
+        WapiSetAdditionalCaFile(file.absoluteFilePath());
     }
     if (!kelvoUrl.isEmpty()) {
         try {

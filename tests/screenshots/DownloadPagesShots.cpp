@@ -7,12 +7,12 @@
 #include "ScreenshotFrame.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
-#include "TWapiTransfer.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TWizardInstallOrSaveFrame.h"
 #include "TWizardSaveFilesFrame.h"
 #include "TWizardSelectFolderFrame.h"
 #include "WaitUntil.h"
+#include "WapiTrustStore.h"
 
 #include <cstdio>
 #include <functional>
@@ -60,7 +60,7 @@ struct TDemoServer {
         : simulator(std::move(scenario), certFolder.path().toStdString()) {
         simulator.SetLogSink({});
         simulator.Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
+        WapiSetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
         SetKelvoUrlOverride(QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)));
         const YKapiTask start =
             TKapiSession::Start(ggCZ, PureNew<TKapiClient>(PureNew<TPureVersion>(1, 1, 0, 630), clCZ),
@@ -75,7 +75,7 @@ struct TDemoServer {
         WaitUntil([this] { return bool(products); }, std::chrono::seconds(30));
     }
     ~TDemoServer() {
-        TWapiTransfer::SetAdditionalCaFile({});
+        WapiSetAdditionalCaFile({});
         SetKelvoUrlOverride({});
     }
 

@@ -7,9 +7,9 @@
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
 #include "TTandrel.h"
-#include "TWapiTransfer.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TandrelInstallation.h"
+#include "WapiTrustStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +94,7 @@ protected:
         fSimulator = new TKelvoSimulator(TKelvoScenario::FromText(kScenario), Std(fCertFolder->path()));
         fSimulator->SetLogSink({});
         fSimulator->Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
+        WapiSetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
         SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
 
         const auto proxy = PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr);
@@ -114,7 +114,7 @@ protected:
         delete fProducts;
         delete fSession;
         delete fAuthorization;
-        TWapiTransfer::SetAdditionalCaFile({});
+        WapiSetAdditionalCaFile({});
         SetKelvoUrlOverride({});
         delete fSimulator;
         delete fCertFolder;

@@ -2,9 +2,9 @@
 #include "QtPrinters.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
-#include "TWapiTransfer.h"
 #include "TWizardFetchProductsFrame.h"
 #include "WaitUntil.h"
+#include "WapiTrustStore.h"
 
 #include <QLabel>
 #include <QMovie>
@@ -53,12 +53,12 @@ protected:
         fSimulator = new TKelvoSimulator(TKelvoScenario::Demo(), fCertFolder->path().toStdString());
         fSimulator->SetLogSink({});
         fSimulator->Start();
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
+        WapiSetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
         SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
     }
     static void TearDownTestSuite() {
         SetKelvoUrlOverride({});
-        TWapiTransfer::SetAdditionalCaFile({});
+        WapiSetAdditionalCaFile({});
         delete fSimulator;
         delete fCertFolder;
     }

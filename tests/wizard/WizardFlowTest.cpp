@@ -19,7 +19,6 @@
 #include "TTandrel.h"
 #include "TTandrelConfig.h"
 #include "TTestProxy.h"
-#include "TWapiTransfer.h"
 #include "TWizardCoordinator.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TWizardFetchProductsFrame.h"
@@ -31,6 +30,7 @@
 #include "TWizardSelectProductFrame.h"
 #include "WaitUntil.h"
 #include "Wapi.h"
+#include "WapiTrustStore.h"
 
 #include <sys/stat.h>
 
@@ -150,7 +150,7 @@ protected:
         fSimulator->SetLogSink({});
         fSimulator->Start();
         SetKelvoUrlOverride(QString::fromStdString(fSimulator->StartSessionUrl(TKelvoSimEdition::CZ)));
-        TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
+        WapiSetAdditionalCaFile(QString::fromStdString(fSimulator->CaFilePath().string()));
     }
 
     void TearDown() override {
