@@ -6,6 +6,7 @@
 #include "TWapiCurlHandle.h"
 #include "WapiClassification.h"
 #include "WapiLogMasking.h"
+#include "WapiRequestWire.h"
 #include "WapiTrustStore.h"
 
 #include <algorithm>
@@ -57,54 +58,6 @@ TWapiTransferFailure GeneralFailure(const QString& name, const QString& message)
     return failure;
 }
 
-bool IsBodyMethod(const QString& method) {
-    return method == u"POST" || method == u"PUT" || method == u"PATCH";
-}
-
-bool IsKnownMethod(const QString& method) {
-    static const QStringList methods = {u"GET"_s,  u"POST"_s,    u"PUT"_s,   u"DELETE"_s,
-                                        u"HEAD"_s, u"OPTIONS"_s, u"PATCH"_s, u"TRACE"_s};
-    return methods.contains(method);
-}
-
-// Scheme, host and port of a URL, as libcurl understands it; empty for a URL it rejects.
-struct TOrigin {
-    QString scheme;
-    QString host;
-    QString port;
-    bool operator==(const TOrigin&) const = default;
-};
-
-std::optional<TOrigin> OriginOf(const QString& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
-        return std::nullopt;
-    auto part = [&](CURLUPart which, unsigned flags) {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK)
-            return QString();
-        QString result = QString::fromUtf8(text);
-        curl_free(text);
-        return result;
-    };
-    TOrigin origin{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0),
-                   part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-    // A bracketed IPv6 address is a host without its brackets for the proxy routing.
-    if (origin.host.startsWith(u'[') && origin.host.endsWith(u']'))
-        origin.host = origin.host.mid(1, origin.host.size() - 2);
-    if (origin.scheme.isEmpty() || origin.host.isEmpty())
-        return std::nullopt;
-    return origin;
-}
-
-// Header names and values cannot carry line breaks: a break would start a header of its own.
-QByteArray HeaderBytes(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('\r', ' ');
-    bytes.replace('\n', ' ');
-    return bytes.trimmed();
-}
-
 // The TLS status texts among libcurl's informational lines.
 bool IsTlsText(const QString& text) {
     static const QStringList prefixes = {u"TLS"_s,          u"SSL"_s,
@@ -154,7 +107,6 @@ private:
     TWapiTransferResult RunOnHandle(TWapiCurlHandle& handle);
     void SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy);
     void SetUpHop(TWapiCurlHandle& handle, const QString& method, bool sendBody, const QString& url);
-    QByteArrayList HeaderLines(bool proxyLoginUsed) const;
     TWapiTransferResult ResponseOf(const QString& url, const QString& method, int status);
     TWapiTransferFailure FailureOf(TWapiCurlHandle& handle, CURLcode code) const;
 
@@ -205,7 +157,7 @@ private:
     const TWapiCertificateWitness fCertificateWitness = [this](const TWapiCertificateCheck& check) {
         return Witness(check);
     };
-    std::optional<TOrigin> fOrigin;
+    std::optional<TWapiOrigin> fOrigin;
     std::exception_ptr fPendingException;
     bool fCanceled = false;
     QString fConnectedAddress; // local address and port of the open connection
@@ -233,7 +185,7 @@ private:
 };
 
 TWapiTransferResult TExchange::Run() {
-    PURE_ASSERT(IsKnownMethod(fRequest.method));
+    PURE_ASSERT(WapiIsKnownMethod(fRequest.method));
     const TOpenSslBackend backend = fSettings.tlsBackend ? fSettings.tlsBackend() : TOpenSSL::Backend();
     if (!backend.loaded)
         return WapiFailure(fkLoadLibrary, FormatWithObjects(u"Cannot load OpenSSL libraries (%s)",
@@ -241,7 +193,7 @@ TWapiTransferResult TExchange::Run() {
     Line(llInfo, false, u"OpenSSL loaded (%s from \"%s\")", backend.cryptoLibraryName,
          backend.cryptoLibraryPath);
 
-    fOrigin = OriginOf(fRequest.url);
+    fOrigin = WapiOriginOf(fRequest.url);
     if (!fOrigin)
         return WapiFailure(fkGeneralError, FormatWithObjects(u"Invalid URL: %s", fRequest.url));
     fAdditionalCaFile = WapiAdditionalCaFile();
@@ -279,7 +231,7 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
     SetUp(handle, proxy);
 
     QString method = fRequest.method;
-    bool sendBody = IsBodyMethod(method);
+    bool sendBody = WapiSendsBody(method);
     QString url = fRequest.url;
     for (int redirects = 0;;) {
         SetUpHop(handle, method, sendBody, url);
@@ -381,7 +333,9 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     } else {
         WAPI_SET(CURLOPT_PROXY, "");
     }
-    Require(handle.SetHeaders(HeaderLines(proxy && fSettings.proxyLogin)), "CURLOPT_HTTPHEADER");
+    Require(handle.SetHeaders(WapiHeaderLines(fRequest.headers, fRequest.authorization.has_value(),
+                                              proxy && fSettings.proxyLogin)),
+            "CURLOPT_HTTPHEADER");
 
     WAPI_SET(CURLOPT_CONNECTTIMEOUT_MS, long(fSettings.timeouts.connect.count()));
     WAPI_SET(CURLOPT_LOW_SPEED_LIMIT, fSettings.timeouts.lowSpeedLimit);
@@ -438,7 +392,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
         WAPI_SET(CURLOPT_CUSTOMREQUEST, method.toLatin1().constData());
 
     // The request's own credentials go to its own origin only, never to where a redirect leads.
-    const bool authorize = fRequest.authorization && OriginOf(url) == fOrigin;
+    const bool authorize = fRequest.authorization && WapiOriginOf(url) == fOrigin;
     WAPI_SET(CURLOPT_HTTPAUTH, long(authorize ? CURLAUTH_BASIC : CURLAUTH_NONE));
     WAPI_SET(CURLOPT_USERNAME, authorize ? fRequest.authorization->userName.toUtf8().constData() : nullptr);
     WAPI_SET(CURLOPT_PASSWORD, authorize ? fRequest.authorization->password.toUtf8().constData() : nullptr);
@@ -456,41 +410,6 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fReceived = 0;
     fErrorBuffer[0] = '\0';
     fVerifyFailure.clear();
-}
-
-// The request's User-Agent and Accept replace the client's own; headers the client sets
-// itself keep the client's values; every other header goes out unchanged.
-QByteArrayList TExchange::HeaderLines(bool proxyLoginUsed) const {
-    QStringList clientOwned = {u"host"_s, u"content-length"_s, u"connection"_s, u"transfer-encoding"_s};
-    if (fRequest.authorization)
-        clientOwned.append(u"authorization"_s);
-    if (proxyLoginUsed)
-        clientOwned.append(u"proxy-authorization"_s);
-    QByteArrayList lines;
-    bool hasAccept = false;
-    bool hasContentType = false;
-    bool hasExpect = false;
-    for (const TWapiHeaderField& field : fRequest.headers) {
-        const QByteArray name = HeaderBytes(field.name);
-        const QString lowerName = QString::fromUtf8(name).toLower();
-        if (name.isEmpty() || name.contains(':') || clientOwned.contains(lowerName))
-            continue;
-        hasAccept = hasAccept || lowerName == u"accept";
-        hasContentType = hasContentType || lowerName == u"content-type";
-        hasExpect = hasExpect || lowerName == u"expect";
-        const QByteArray value = HeaderBytes(field.value);
-        // "Name:" would remove a header of libcurl's; "Name;" sends it empty.
-        lines.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
-    }
-    // libcurl's defaults that the client would not send: its "Accept: */*", a form content
-    // type for bodies, and the 100-continue handshake.
-    if (!hasAccept)
-        lines.append("Accept:");
-    if (!hasContentType)
-        lines.append("Content-Type:");
-    if (!hasExpect)
-        lines.append("Expect:");
-    return lines;
 }
 
 TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& method, int status) {
