@@ -4,6 +4,7 @@
 #include "PureAssert.h"
 #include "PureFormat.h"
 #include "TWapiCurlHandle.h"
+#include "TWapiResponseCollector.h"
 #include "WapiClassification.h"
 #include "WapiLogMasking.h"
 #include "WapiRequestWire.h"
@@ -25,9 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A body kept in memory is reserved in one piece from its announced length, up to this much;
-// a larger announcement (or a false one) grows the buffer as bytes really arrive.
-constexpr qint64 kMaxReservation = qint64(1) << 20;
 const QString kBodySinkName = u"EWapiBodySinkError"_s;
 
 // Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
@@ -171,17 +169,7 @@ private:
     bool fSendingBegun = false;
     bool fReceivingBegun = false;
     qint64 fReceivingTotal = 0;
-    QString fStatusLine;
-    QList<TWapiHeaderField> fHeaders;
-    QByteArray fContent;
-    bool fToSink = false;      // the body of this hop goes to the sink
-    bool fSinkBegun = false;   // the sink was told of this hop's response
-    bool fSinkRefused = false; // the sink ended the exchange
-    bool fTooLong = false;     // the body would not fit the memory allowed
-    qint64 fReceived = 0;
-
-    // Tells the sink of a successful response of this hop; false when it refuses it.
-    bool BeginSink(int status);
+    TWapiResponseCollector fCollector{fSettings.bodySink, TWapiTransfer::kMaxContentInMemory};
 };
 
 TWapiTransferResult TExchange::Run() {
@@ -240,16 +228,16 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             return WapiFailure(fkGeneralError, u"Callback failed"_s); // Run raises it
         if (fCanceled)
             return WapiFailure(fkCanceled, u"WapiWebCall canceled"_s);
-        if (fSinkRefused)
+        if (fCollector.SinkRefused())
             return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
-        if (fTooLong)
+        if (fCollector.TooLong())
             return GeneralFailure(
                 TWapiTransfer::kReplyTooLongName.toString(),
                 FormatWithObjects(u"Reply longer than %d bytes", TWapiTransfer::kMaxContentInMemory));
         if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
             // A proxy that refuses the tunnel answers CONNECT with a status of its own.
             const long tunnelStatus = handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
-            if (tunnelStatus >= 300 && !fStatusLine.isEmpty()) {
+            if (tunnelStatus >= 300 && fCollector.HasStatusLine()) {
                 TWapiTransferResult response = ResponseOf(url, method, int(tunnelStatus));
                 std::get<TWapiTransferResponse>(response).fromProxyTunnel = true;
                 return response;
@@ -283,25 +271,10 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             continue;
         }
         // An empty successful body reaches the sink too, so that it knows what came.
-        if (status >= 200 && status <= 299 && !BeginSink(status))
+        if (status >= 200 && status <= 299 && !fCollector.BeginSink(status))
             return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
         return ResponseOf(url, method, status);
     }
-}
-
-bool TExchange::BeginSink(int status) {
-    if (!fSettings.bodySink || fSinkBegun)
-        return true;
-    fSinkBegun = true;
-    const QList<TWapiHeaderField>& headers = fHeaders;
-    const bool accepted = fSettings.bodySink->Begin(status, [&headers](QStringView name) {
-        for (const TWapiHeaderField& field : headers)
-            if (name.compare(field.name, Qt::CaseInsensitive) == 0)
-                return field.value;
-        return QString();
-    });
-    fSinkRefused = !accepted;
-    return accepted;
 }
 
 void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy) {
@@ -402,12 +375,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fSendingBegun = false;
     fReceivingBegun = false;
     fReceivingTotal = 0;
-    fStatusLine.clear();
-    fHeaders.clear();
-    fContent.clear();
-    fToSink = false;
-    fSinkBegun = false;
-    fReceived = 0;
+    fCollector.Clear();
     fErrorBuffer[0] = '\0';
     fVerifyFailure.clear();
 }
@@ -415,25 +383,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
 TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& method, int status) {
     if (status <= 0)
         return WapiFailure(fkGeneralError, u"The server sent no HTTP status"_s);
-    TWapiTransferResponse response;
-    response.statusCode = status;
-    response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
-    response.headers = std::move(fHeaders);
-    response.bytesReceived = fReceived;
-    response.content = std::move(fContent);
-    bool isNumber = false;
-    const QString lengthText = response.HeaderValue(u"Content-Length").trimmed();
-    const qint64 length = lengthText.toLongLong(&isNumber);
-    if (isNumber && length >= 0)
-        response.contentLength = length;
-    response.contentEncoding = response.HeaderValue(u"Content-Encoding");
-    response.transferEncoding = response.HeaderValue(u"Transfer-Encoding");
-    response.contentType = response.HeaderValue(u"Content-Type");
-    response.url = url;
-    response.method = method;
-    fHeaders.clear();
-    fContent.clear();
-    return response;
+    return fCollector.TakeResponse(url, method, status);
 }
 
 // The handle's part of the classification: libcurl's text for the failure and the system's
@@ -448,20 +398,7 @@ size_t TExchange::OnHeader(char* data, size_t size, size_t count, void* exchange
     const size_t length = size * count;
     return self->Guarded(
         [&]() -> size_t {
-            QByteArrayView line(data, qsizetype(length));
-            while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-                line.chop(1);
-            if (line.startsWith("HTTP/")) {
-                // A new status line: an interim 100, a proxy's tunnel answer or a redirect came before.
-                self->fStatusLine = QString::fromLatin1(line);
-                self->fHeaders.clear();
-            } else if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) {
-                if (!self->fHeaders.isEmpty())
-                    self->fHeaders.back().value += u' ' + QString::fromUtf8(line.trimmed());
-            } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-                self->fHeaders.append({QString::fromUtf8(line.first(colon).trimmed()),
-                                       QString::fromUtf8(line.sliced(colon + 1).trimmed())});
-            }
+            self->fCollector.AddHeaderLine(QByteArrayView(data, qsizetype(length)));
             return length;
         },
         size_t(0));
@@ -478,30 +415,14 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                     self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
                 self->fReceivingTotal = announced > 0 ? announced : 0;
                 const long status = self->fHandle->Info<long>(CURLINFO_RESPONSE_CODE);
-                self->fToSink = self->fSettings.bodySink && status >= 200 && status <= 299;
-                if (self->fToSink && !self->BeginSink(int(status)))
+                if (!self->fCollector.BeginBody(int(status), self->fReceivingTotal))
                     return 0;
-                // One allocation for the announced body instead of repeated doubling.
-                if (!self->fToSink && self->fReceivingTotal > 0)
-                    self->fContent.reserve(qsizetype(std::min(
-                        {self->fReceivingTotal, kMaxReservation, TWapiTransfer::kMaxContentInMemory})));
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
             }
-            if (self->fToSink) {
-                if (!self->fSettings.bodySink->Write(QByteArrayView(data, qsizetype(length)))) {
-                    self->fSinkRefused = true;
-                    return 0;
-                }
-            } else {
-                if (self->fContent.size() + qint64(length) > TWapiTransfer::kMaxContentInMemory) {
-                    self->fTooLong = true;
-                    return 0;
-                }
-                self->fContent.append(data, qsizetype(length));
-            }
-            self->fReceived += qint64(length);
-            if (self->Report(dfReceiving, self->fReceivingTotal, self->fReceived))
+            if (!self->fCollector.AddBody(QByteArrayView(data, qsizetype(length))))
+                return 0;
+            if (self->Report(dfReceiving, self->fReceivingTotal, self->fCollector.Received()))
                 return 0;
             return length;
         },
