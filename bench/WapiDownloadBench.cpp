@@ -18,8 +18,8 @@
 #include "TProxyDirectRouting.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
-#include "TWapiTransfer.h"
 #include "TWapiWebCall.h"
+#include "WapiTrustStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,7 +225,7 @@ int main(int argc, char* argv[]) {
         if (!folder.isValid())
             Fail(u"No temporary folder"_s);
         const TServer server(folder);
-        TWapiTransfer::SetAdditionalCaFile(server.fCaFile);
+        WapiSetAdditionalCaFile(server.fCaFile);
         WapiLog().SetWriter(PureNew<TPureLogFileWriter>(folder.filePath(u"Tandrel.log"_s), 0));
         WapiLog().SetLevel(llInfo);
         std::printf("Downloading %s (%lld MiB), %d rounds of each, alternating\n", qPrintable(server.fUrl),

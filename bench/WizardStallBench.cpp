@@ -11,13 +11,13 @@
 #include "TKelvoScenario.h"
 #include "TKelvoSimulator.h"
 #include "TTandrel.h"
-#include "TWapiTransfer.h"
 #include "TWizardCoordinator.h"
 #include "TWizardDownloadProductFrame.h"
 #include "TWizardForm.h"
 #include "TWizardInstallOrSaveFrame.h"
 #include "TWizardKapiLoginFrame.h"
 #include "TWizardSelectProductFrame.h"
+#include "WapiTrustStore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
     simulator.SetLogSink({});
     simulator.Start();
     SetKelvoUrlOverride(QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)));
-    TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
+    WapiSetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
 
     std::printf("%lld MiB over loopback HTTPS in the wizard's window, %d rounds:\n", mib, rounds);
     std::vector<double> longest;

@@ -1,7 +1,7 @@
 #include "ProgramOptions.h"
 
 #include "KapiEndpoints.h"
-#include "TWapiTransfer.h"
+#include "WapiTrustStore.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile) {
         const QFileInfo file(caFile);
         if (!file.isFile() || !file.isReadable())
             throw EUsageError(UsageUnreadableCaFile, caFile);
-        TWapiTransfer::SetAdditionalCaFile(file.absoluteFilePath());
+        WapiSetAdditionalCaFile(file.absoluteFilePath());
     }
     if (!kelvoUrl.isEmpty()) {
         try {

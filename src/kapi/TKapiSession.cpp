@@ -17,7 +17,7 @@
 #include "TPureLog.h"
 #include "TWapiOutcome.h"
 #include "TWapiRequest.h"
-#include "TWapiTransfer.h"
+#include "TWapiWebCall.h"
 
 #include <chrono>
 #include <future>
@@ -168,7 +168,7 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     call->prepare = [folder = OpenSslFolderPath(), certificates = std::make_shared<std::future<void>>()] {
         TOpenSSL::InstallToFolder(folder)->LoadToMemory();
         try {
-            *certificates = std::async(std::launch::async, &TWapiTransfer::LoadTrustedCertificates);
+            *certificates = std::async(std::launch::async, &TWapiWebCall::PreloadTrustStore);
         } catch (const std::system_error&) {
             // No thread to spare: the exchange parses them itself.
         }

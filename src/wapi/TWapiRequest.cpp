@@ -3,6 +3,7 @@
 #include "PureAssert.h"
 #include "PureFormat.h"
 #include "TWapiWebCall.h"
+#include "WapiLogMasking.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,207 +3,57 @@
 #include "EPureException.h"
 #include "PureAssert.h"
 #include "PureFormat.h"
-#include "TPureCriticalSection.h"
 #include "TWapiCurlHandle.h"
+#include "TWapiResponseCollector.h"
+#include "WapiClassification.h"
+#include "WapiLogMasking.h"
+#include "WapiRequestWire.h"
+#include "WapiTrustStore.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 #include <QByteArrayList>
 
 #include <curl/curl.h>
-#include <openssl/bn.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Exception-like names of the failures that have no class of the program's own.
-const QString kCanceledName = u"ECallCanceled"_s;
-const QString kRedirectLimitName = u"ERedirectLimitExceeded"_s;
-const QString kLoadLibraryName = u"ELoadOpenSslError"_s;
-const QString kSslErrorName = u"EWapiSslError"_s;
-const QString kTimeoutName = u"EWapiTimeoutError"_s;
-const QString kSocketErrorName = u"EWapiSocketError"_s;
-const QString kGeneralErrorName = u"EWapiGeneralError"_s;
-
-// A body kept in memory is reserved in one piece from its announced length, up to this much;
-// a larger announcement (or a false one) grows the buffer as bytes really arrive.
-constexpr qint64 kMaxReservation = qint64(1) << 20;
 const QString kBodySinkName = u"EWapiBodySinkError"_s;
 
 // Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
 class ECurlSetupError : public EPureException {
 public:
-    ECurlSetupError(TWapiFailureKind kind, QString name, QString message)
+    ECurlSetupError(TWapiFailureKind kind, QString message)
         : EPureException(std::move(message))
-        , fKind(kind)
-        , fName(std::move(name)) {}
+        , fKind(kind) {}
     TWapiFailureKind fKind;
-    QString fName;
 };
 
 void Require(CURLcode code, const char* option) {
     if (code != CURLE_OK)
-        throw ECurlSetupError(fkGeneralError, kGeneralErrorName,
-                              FormatWithObjects(u"%s: %s", option, curl_easy_strerror(code)));
+        throw ECurlSetupError(fkGeneralError, FormatWithObjects(u"%s: %s", option, curl_easy_strerror(code)));
 }
 // Sets an option of the handle in scope; a refusal ends the exchange with a general error.
 #define WAPI_SET(option, value) Require(handle.Set(option, value), #option)
-
-TPureCriticalSection& AdditionalCaSection() {
-    static TPureCriticalSection section;
-    return section;
-}
-QString& AdditionalCaPath() {
-    static QString path;
-    return path;
-}
-
-// The certificates every exchange trusts: libcurl's built-in CA bundle and folder (the system's
-// roots) and the additional CA file. Parsing the system's roots costs more than a small
-// exchange, so the store is built once per process (anew when the additional file changes) and
-// shared by the TLS contexts of the exchanges, each holding a reference. The flags are those
-// libcurl sets on a store it loads itself. Returns a new reference, or null when the additional
-// file cannot be read.
-X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
-    struct TCache {
-        QString additionalCaFile;
-        X509_STORE* store = nullptr;
-    };
-    static TCache cache;
-    static std::mutex section;
-    const std::scoped_lock lock(section);
-    if (!cache.store || cache.additionalCaFile != additionalCaFile) {
-        X509_STORE* store = X509_STORE_new();
-        if (!store)
-            return nullptr;
-        char* bundle = nullptr;
-        char* folder = nullptr;
-        // Missing system roots are not an error here: then only the additional CA is trusted.
-        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle)
-            (void)X509_STORE_load_file(store, bundle);
-        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
-            (void)X509_STORE_load_path(store, folder);
-        if (!additionalCaFile.isEmpty() &&
-            X509_STORE_load_file(store, additionalCaFile.toLocal8Bit().constData()) != 1) {
-            X509_STORE_free(store);
-            return nullptr;
-        }
-        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-        X509_STORE_free(cache.store);
-        cache = {additionalCaFile, store};
-    }
-    X509_STORE_up_ref(cache.store);
-    return cache.store;
-}
 
 // One log line, without the line break libcurl ends its texts with.
 QString OneLine(const QString& text) {
     return WapiOneLine(text).trimmed();
 }
 
-TWapiTransferFailure Failure(TWapiFailureKind kind, const QString& name, const QString& message,
-                             int errorNumber = 0) {
-    TWapiTransferFailure failure;
-    failure.kind = kind;
+// A general failure under a name of its own.
+TWapiTransferFailure GeneralFailure(const QString& name, const QString& message) {
+    TWapiTransferFailure failure = WapiFailure(fkGeneralError, message);
     failure.exceptionName = name;
-    failure.message = OneLine(message);
-    failure.errorNumber = errorNumber;
     return failure;
-}
-
-bool IsBodyMethod(const QString& method) {
-    return method == u"POST" || method == u"PUT" || method == u"PATCH";
-}
-
-bool IsKnownMethod(const QString& method) {
-    static const QStringList methods = {u"GET"_s,  u"POST"_s,    u"PUT"_s,   u"DELETE"_s,
-                                        u"HEAD"_s, u"OPTIONS"_s, u"PATCH"_s, u"TRACE"_s};
-    return methods.contains(method);
-}
-
-// Scheme, host and port of a URL, as libcurl understands it; empty for a URL it rejects.
-struct TOrigin {
-    QString scheme;
-    QString host;
-    QString port;
-    bool operator==(const TOrigin&) const = default;
-};
-
-std::optional<TOrigin> OriginOf(const QString& url) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.toUtf8().constData(), 0) != CURLUE_OK)
-        return std::nullopt;
-    auto part = [&](CURLUPart which, unsigned flags) {
-        char* text = nullptr;
-        if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK)
-            return QString();
-        QString result = QString::fromUtf8(text);
-        curl_free(text);
-        return result;
-    };
-    TOrigin origin{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0),
-                   part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-    // A bracketed IPv6 address is a host without its brackets for the proxy routing.
-    if (origin.host.startsWith(u'[') && origin.host.endsWith(u']'))
-        origin.host = origin.host.mid(1, origin.host.size() - 2);
-    if (origin.scheme.isEmpty() || origin.host.isEmpty())
-        return std::nullopt;
-    return origin;
-}
-
-// Header names and values cannot carry line breaks: a break would start a header of its own.
-QByteArray HeaderBytes(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    bytes.replace('\r', ' ');
-    bytes.replace('\n', ' ');
-    return bytes.trimmed();
-}
-
-// Credentials of Authorization and Proxy-Authorization lines shown as one asterisk per
-// character, the scheme kept, so that a trace of the wire holds no secret.
-QByteArray MaskedAuthorization(QByteArrayView block) {
-    QByteArray masked = block.toByteArray();
-    qsizetype lineStart = 0;
-    while (lineStart < masked.size()) {
-        qsizetype lineEnd = masked.indexOf('\n', lineStart);
-        if (lineEnd < 0)
-            lineEnd = masked.size();
-        const QByteArrayView line(masked.constData() + lineStart, lineEnd - lineStart);
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0) {
-            const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
-            if (name == "authorization" || name == "proxy-authorization") {
-                qsizetype position = lineStart + colon + 1;
-                auto skipSpaces = [&] {
-                    while (position < lineEnd && (masked[position] == ' ' || masked[position] == '\t'))
-                        ++position;
-                };
-                skipSpaces();
-                while (position < lineEnd && masked[position] != ' ' && masked[position] != '\t')
-                    ++position; // the scheme
-                skipSpaces();
-                for (; position < lineEnd; ++position)
-                    if (masked[position] != '\r')
-                        masked[position] = '*';
-            }
-        }
-        lineStart = lineEnd + 1;
-    }
-    return masked;
 }
 
 // The TLS status texts among libcurl's informational lines.
@@ -216,26 +66,6 @@ bool IsTlsText(const QString& text) {
                                          u"issuer:"_s,      u"successfully set certificate"_s};
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const QString& prefix) { return text.startsWith(prefix); });
-}
-
-QString NameLine(const X509_NAME* name) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-    if (!name || !bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return QString();
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return QString::fromUtf8(data, size);
-}
-
-QString SerialText(const X509* certificate) {
-    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(
-        ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr), BN_free);
-    if (!number)
-        return QString();
-    char* hex = BN_bn2hex(number.get());
-    const QString text = QString::fromLatin1(hex);
-    OPENSSL_free(hex);
-    return text;
 }
 
 // "address#port" of the socket's own end, as libcurl names a connection's local end.
@@ -260,11 +90,6 @@ QString LocalAddressOf(curl_socket_t socket) {
     return QString::fromLatin1(text) + u'#' + QString::number(port);
 }
 
-int ExchangeIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
 // The state of one run of Perform. libcurl's callbacks reach it through their user pointers;
 // none of them lets an exception cross libcurl: the first one is kept, the exchange is
 // aborted, and Perform raises it once the connection is closed.
@@ -280,7 +105,6 @@ private:
     TWapiTransferResult RunOnHandle(TWapiCurlHandle& handle);
     void SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy);
     void SetUpHop(TWapiCurlHandle& handle, const QString& method, bool sendBody, const QString& url);
-    QByteArrayList HeaderLines(bool proxyLoginUsed) const;
     TWapiTransferResult ResponseOf(const QString& url, const QString& method, int status);
     TWapiTransferFailure FailureOf(TWapiCurlHandle& handle, CURLcode code) const;
 
@@ -322,13 +146,16 @@ private:
     static int OnCloseSocket(void* exchange, curl_socket_t socket);
     static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* exchange);
     static CURLcode OnSslContext(CURL* handle, void* context, void* exchange);
-    static int OnVerify(int preverified, X509_STORE_CTX* store);
+    [[nodiscard]] bool Witness(const TWapiCertificateCheck& check);
 
     const TWapiTransferRequest& fRequest;
     const TWapiTransferSettings& fSettings;
     TWapiCurlHandle* fHandle = nullptr;
     QString fAdditionalCaFile;
-    std::optional<TOrigin> fOrigin;
+    const TWapiCertificateWitness fCertificateWitness = [this](const TWapiCertificateCheck& check) {
+        return Witness(check);
+    };
+    std::optional<TWapiOrigin> fOrigin;
     std::exception_ptr fPendingException;
     bool fCanceled = false;
     QString fConnectedAddress; // local address and port of the open connection
@@ -342,34 +169,22 @@ private:
     bool fSendingBegun = false;
     bool fReceivingBegun = false;
     qint64 fReceivingTotal = 0;
-    QString fStatusLine;
-    QList<TWapiHeaderField> fHeaders;
-    QByteArray fContent;
-    bool fToSink = false;      // the body of this hop goes to the sink
-    bool fSinkBegun = false;   // the sink was told of this hop's response
-    bool fSinkRefused = false; // the sink ended the exchange
-    bool fTooLong = false;     // the body would not fit the memory allowed
-    qint64 fReceived = 0;
-
-    // Tells the sink of a successful response of this hop; false when it refuses it.
-    bool BeginSink(int status);
+    TWapiResponseCollector fCollector{fSettings.bodySink, TWapiTransfer::kMaxContentInMemory};
 };
 
 TWapiTransferResult TExchange::Run() {
-    PURE_ASSERT(IsKnownMethod(fRequest.method));
+    PURE_ASSERT(WapiIsKnownMethod(fRequest.method));
     const TOpenSslBackend backend = fSettings.tlsBackend ? fSettings.tlsBackend() : TOpenSSL::Backend();
     if (!backend.loaded)
-        return Failure(
-            fkLoadLibrary, kLoadLibraryName,
-            FormatWithObjects(u"Cannot load OpenSSL libraries (%s)", backend.failures.join(u", ")));
+        return WapiFailure(fkLoadLibrary, FormatWithObjects(u"Cannot load OpenSSL libraries (%s)",
+                                                            backend.failures.join(u", ")));
     Line(llInfo, false, u"OpenSSL loaded (%s from \"%s\")", backend.cryptoLibraryName,
          backend.cryptoLibraryPath);
 
-    fOrigin = OriginOf(fRequest.url);
+    fOrigin = WapiOriginOf(fRequest.url);
     if (!fOrigin)
-        return Failure(fkGeneralError, kGeneralErrorName,
-                       FormatWithObjects(u"Invalid URL: %s", fRequest.url));
-    fAdditionalCaFile = TWapiTransfer::AdditionalCaFile();
+        return WapiFailure(fkGeneralError, FormatWithObjects(u"Invalid URL: %s", fRequest.url));
+    fAdditionalCaFile = WapiAdditionalCaFile();
 
     TWapiTransferResult result;
     {
@@ -378,7 +193,7 @@ TWapiTransferResult TExchange::Run() {
         try {
             result = RunOnHandle(handle);
         } catch (const ECurlSetupError& error) {
-            result = Failure(error.fKind, error.fName, error.Message());
+            result = WapiFailure(error.fKind, error.Message());
         }
         // The handle closes its connections here, and the socket callback still needs this state.
     }
@@ -404,25 +219,25 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
     SetUp(handle, proxy);
 
     QString method = fRequest.method;
-    bool sendBody = IsBodyMethod(method);
+    bool sendBody = WapiSendsBody(method);
     QString url = fRequest.url;
     for (int redirects = 0;;) {
         SetUpHop(handle, method, sendBody, url);
         const CURLcode code = curl_easy_perform(handle.Get());
         if (fPendingException)
-            return Failure(fkGeneralError, kGeneralErrorName, u"Callback failed"_s); // Run raises it
+            return WapiFailure(fkGeneralError, u"Callback failed"_s); // Run raises it
         if (fCanceled)
-            return Failure(fkCanceled, kCanceledName, u"WapiWebCall canceled"_s);
-        if (fSinkRefused)
-            return Failure(fkGeneralError, kBodySinkName, u"The body could not be stored"_s);
-        if (fTooLong)
-            return Failure(
-                fkGeneralError, TWapiTransfer::kReplyTooLongName.toString(),
+            return WapiFailure(fkCanceled, u"WapiWebCall canceled"_s);
+        if (fCollector.SinkRefused())
+            return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
+        if (fCollector.TooLong())
+            return GeneralFailure(
+                TWapiTransfer::kReplyTooLongName.toString(),
                 FormatWithObjects(u"Reply longer than %d bytes", TWapiTransfer::kMaxContentInMemory));
         if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
             // A proxy that refuses the tunnel answers CONNECT with a status of its own.
             const long tunnelStatus = handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
-            if (tunnelStatus >= 300 && !fStatusLine.isEmpty()) {
+            if (tunnelStatus >= 300 && fCollector.HasStatusLine()) {
                 TWapiTransferResult response = ResponseOf(url, method, int(tunnelStatus));
                 std::get<TWapiTransferResponse>(response).fromProxyTunnel = true;
                 return response;
@@ -438,15 +253,15 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             const QString target = QString::fromUtf8(location);
             Line(llInfo, true, u"HTTP: Redirect(%d) %s: %s", redirects, method, target);
             if (redirects > TWapiTransfer::kMaxRedirects)
-                return Failure(
-                    fkRedirectLimitExceeded, kRedirectLimitName,
+                return WapiFailure(
+                    fkRedirectLimitExceeded,
                     FormatWithObjects(u"Max redirect count (%d) exceeded", TWapiTransfer::kMaxRedirects));
             // What was asked for over TLS is never fetched in the clear: a redirect could
             // otherwise hand an installer or a login to anybody on the way.
             if (url.startsWith(u"https:", Qt::CaseInsensitive) &&
                 !target.startsWith(u"https:", Qt::CaseInsensitive))
-                return Failure(fkGeneralError, kGeneralErrorName,
-                               FormatWithObjects(u"Redirect from HTTPS to \"%s\" refused", target));
+                return WapiFailure(fkGeneralError,
+                                   FormatWithObjects(u"Redirect from HTTPS to \"%s\" refused", target));
             // See Other asks for the result with GET; HEAD stays HEAD so that no body is fetched.
             if (status == 303 && method != u"HEAD") {
                 method = u"GET"_s;
@@ -456,25 +271,10 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             continue;
         }
         // An empty successful body reaches the sink too, so that it knows what came.
-        if (status >= 200 && status <= 299 && !BeginSink(status))
-            return Failure(fkGeneralError, kBodySinkName, u"The body could not be stored"_s);
+        if (status >= 200 && status <= 299 && !fCollector.BeginSink(status))
+            return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
         return ResponseOf(url, method, status);
     }
-}
-
-bool TExchange::BeginSink(int status) {
-    if (!fSettings.bodySink || fSinkBegun)
-        return true;
-    fSinkBegun = true;
-    const QList<TWapiHeaderField>& headers = fHeaders;
-    const bool accepted = fSettings.bodySink->Begin(status, [&headers](QStringView name) {
-        for (const TWapiHeaderField& field : headers)
-            if (name.compare(field.name, Qt::CaseInsensitive) == 0)
-                return field.value;
-        return QString();
-    });
-    fSinkRefused = !accepted;
-    return accepted;
 }
 
 void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy) {
@@ -506,7 +306,9 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     } else {
         WAPI_SET(CURLOPT_PROXY, "");
     }
-    Require(handle.SetHeaders(HeaderLines(proxy && fSettings.proxyLogin)), "CURLOPT_HTTPHEADER");
+    Require(handle.SetHeaders(WapiHeaderLines(fRequest.headers, fRequest.authorization.has_value(),
+                                              proxy && fSettings.proxyLogin)),
+            "CURLOPT_HTTPHEADER");
 
     WAPI_SET(CURLOPT_CONNECTTIMEOUT_MS, long(fSettings.timeouts.connect.count()));
     WAPI_SET(CURLOPT_LOW_SPEED_LIMIT, fSettings.timeouts.lowSpeedLimit);
@@ -522,8 +324,7 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     // A resumed TLS session skips the verification callback, and with it the certificate lines.
     WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     if (handle.Set(CURLOPT_SSL_CTX_FUNCTION, &TExchange::OnSslContext) != CURLE_OK)
-        throw ECurlSetupError(fkLoadLibrary, kLoadLibraryName,
-                              u"Cannot load OpenSSL libraries (CURLOPT_SSL_CTX_FUNCTION)"_s);
+        throw ECurlSetupError(fkLoadLibrary, u"Cannot load OpenSSL libraries (CURLOPT_SSL_CTX_FUNCTION)"_s);
     WAPI_SET(CURLOPT_SSL_CTX_DATA, this);
 
     WAPI_SET(CURLOPT_HEADERFUNCTION, &TExchange::OnHeader);
@@ -564,7 +365,7 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
         WAPI_SET(CURLOPT_CUSTOMREQUEST, method.toLatin1().constData());
 
     // The request's own credentials go to its own origin only, never to where a redirect leads.
-    const bool authorize = fRequest.authorization && OriginOf(url) == fOrigin;
+    const bool authorize = fRequest.authorization && WapiOriginOf(url) == fOrigin;
     WAPI_SET(CURLOPT_HTTPAUTH, long(authorize ? CURLAUTH_BASIC : CURLAUTH_NONE));
     WAPI_SET(CURLOPT_USERNAME, authorize ? fRequest.authorization->userName.toUtf8().constData() : nullptr);
     WAPI_SET(CURLOPT_PASSWORD, authorize ? fRequest.authorization->password.toUtf8().constData() : nullptr);
@@ -574,119 +375,22 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fSendingBegun = false;
     fReceivingBegun = false;
     fReceivingTotal = 0;
-    fStatusLine.clear();
-    fHeaders.clear();
-    fContent.clear();
-    fToSink = false;
-    fSinkBegun = false;
-    fReceived = 0;
+    fCollector.Clear();
     fErrorBuffer[0] = '\0';
     fVerifyFailure.clear();
 }
 
-// The request's User-Agent and Accept replace the client's own; headers the client sets
-// itself keep the client's values; every other header goes out unchanged.
-QByteArrayList TExchange::HeaderLines(bool proxyLoginUsed) const {
-    QStringList clientOwned = {u"host"_s, u"content-length"_s, u"connection"_s, u"transfer-encoding"_s};
-    if (fRequest.authorization)
-        clientOwned.append(u"authorization"_s);
-    if (proxyLoginUsed)
-        clientOwned.append(u"proxy-authorization"_s);
-    QByteArrayList lines;
-    bool hasAccept = false;
-    bool hasContentType = false;
-    bool hasExpect = false;
-    for (const TWapiHeaderField& field : fRequest.headers) {
-        const QByteArray name = HeaderBytes(field.name);
-        const QString lowerName = QString::fromUtf8(name).toLower();
-        if (name.isEmpty() || name.contains(':') || clientOwned.contains(lowerName))
-            continue;
-        hasAccept = hasAccept || lowerName == u"accept";
-        hasContentType = hasContentType || lowerName == u"content-type";
-        hasExpect = hasExpect || lowerName == u"expect";
-        const QByteArray value = HeaderBytes(field.value);
-        // "Name:" would remove a header of libcurl's; "Name;" sends it empty.
-        lines.append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
-    }
-    // libcurl's defaults that the client would not send: its "Accept: */*", a form content
-    // type for bodies, and the 100-continue handshake.
-    if (!hasAccept)
-        lines.append("Accept:");
-    if (!hasContentType)
-        lines.append("Content-Type:");
-    if (!hasExpect)
-        lines.append("Expect:");
-    return lines;
-}
-
 TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& method, int status) {
     if (status <= 0)
-        return Failure(fkGeneralError, kGeneralErrorName, u"The server sent no HTTP status"_s);
-    TWapiTransferResponse response;
-    response.statusCode = status;
-    response.statusText = fStatusLine.section(u' ', 2, -1, QString::SectionSkipEmpty);
-    response.headers = std::move(fHeaders);
-    response.bytesReceived = fReceived;
-    response.content = std::move(fContent);
-    bool isNumber = false;
-    const QString lengthText = response.HeaderValue(u"Content-Length").trimmed();
-    const qint64 length = lengthText.toLongLong(&isNumber);
-    if (isNumber && length >= 0)
-        response.contentLength = length;
-    response.contentEncoding = response.HeaderValue(u"Content-Encoding");
-    response.transferEncoding = response.HeaderValue(u"Transfer-Encoding");
-    response.contentType = response.HeaderValue(u"Content-Type");
-    response.url = url;
-    response.method = method;
-    fHeaders.clear();
-    fContent.clear();
-    return response;
+        return WapiFailure(fkGeneralError, u"The server sent no HTTP status"_s);
+    return fCollector.TakeResponse(url, method, status);
 }
 
+// The handle's part of the classification: libcurl's text for the failure and the system's
+// error number it saw; the table of codes is WapiCurlFailure's.
 TWapiTransferFailure TExchange::FailureOf(TWapiCurlHandle& handle, CURLcode code) const {
     const QString message = QString::fromUtf8(*fErrorBuffer ? fErrorBuffer : curl_easy_strerror(code));
-    switch (code) {
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CLIENTCERT:
-    case CURLE_USE_SSL_FAILED: {
-        TWapiTransferFailure failure = Failure(fkSslError, kSslErrorName, message);
-        if (!fVerifyFailure.isEmpty())
-            failure.details.append(fVerifyFailure);
-        return failure;
-    }
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-        return Failure(fkLoadLibrary, kLoadLibraryName,
-                       FormatWithObjects(u"Cannot load OpenSSL libraries (%s)", message));
-    case CURLE_OPERATION_TIMEDOUT:
-        return Failure(fkTimeout, kTimeoutName, message);
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: {
-        const int systemError = int(handle.Info<long>(CURLINFO_OS_ERRNO));
-        if (systemError == ETIMEDOUT)
-            return Failure(fkTimeout, kTimeoutName, message);
-        // The system's own text for its error number; libcurl's text where there is none.
-        return Failure(fkSocketError, kSocketErrorName,
-                       systemError ? QString::fromStdString(std::generic_category().message(systemError))
-                                   : message,
-                       systemError);
-    }
-    default:
-        return Failure(fkGeneralError, kGeneralErrorName, message);
-    }
+    return WapiCurlFailure(code, message, int(handle.Info<long>(CURLINFO_OS_ERRNO)), fVerifyFailure);
 }
 
 size_t TExchange::OnHeader(char* data, size_t size, size_t count, void* exchange) {
@@ -694,20 +398,7 @@ size_t TExchange::OnHeader(char* data, size_t size, size_t count, void* exchange
     const size_t length = size * count;
     return self->Guarded(
         [&]() -> size_t {
-            QByteArrayView line(data, qsizetype(length));
-            while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-                line.chop(1);
-            if (line.startsWith("HTTP/")) {
-                // A new status line: an interim 100, a proxy's tunnel answer or a redirect came before.
-                self->fStatusLine = QString::fromLatin1(line);
-                self->fHeaders.clear();
-            } else if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) {
-                if (!self->fHeaders.isEmpty())
-                    self->fHeaders.back().value += u' ' + QString::fromUtf8(line.trimmed());
-            } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-                self->fHeaders.append({QString::fromUtf8(line.first(colon).trimmed()),
-                                       QString::fromUtf8(line.sliced(colon + 1).trimmed())});
-            }
+            self->fCollector.AddHeaderLine(QByteArrayView(data, qsizetype(length)));
             return length;
         },
         size_t(0));
@@ -724,30 +415,14 @@ size_t TExchange::OnWrite(char* data, size_t size, size_t count, void* exchange)
                     self->fHandle->Info<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
                 self->fReceivingTotal = announced > 0 ? announced : 0;
                 const long status = self->fHandle->Info<long>(CURLINFO_RESPONSE_CODE);
-                self->fToSink = self->fSettings.bodySink && status >= 200 && status <= 299;
-                if (self->fToSink && !self->BeginSink(int(status)))
+                if (!self->fCollector.BeginBody(int(status), self->fReceivingTotal))
                     return 0;
-                // One allocation for the announced body instead of repeated doubling.
-                if (!self->fToSink && self->fReceivingTotal > 0)
-                    self->fContent.reserve(qsizetype(std::min(
-                        {self->fReceivingTotal, kMaxReservation, TWapiTransfer::kMaxContentInMemory})));
                 if (self->Report(dfReceiving, self->fReceivingTotal, 0))
                     return 0;
             }
-            if (self->fToSink) {
-                if (!self->fSettings.bodySink->Write(QByteArrayView(data, qsizetype(length)))) {
-                    self->fSinkRefused = true;
-                    return 0;
-                }
-            } else {
-                if (self->fContent.size() + qint64(length) > TWapiTransfer::kMaxContentInMemory) {
-                    self->fTooLong = true;
-                    return 0;
-                }
-                self->fContent.append(data, qsizetype(length));
-            }
-            self->fReceived += qint64(length);
-            if (self->Report(dfReceiving, self->fReceivingTotal, self->fReceived))
+            if (!self->fCollector.AddBody(QByteArrayView(data, qsizetype(length))))
+                return 0;
+            if (self->Report(dfReceiving, self->fReceivingTotal, self->fCollector.Received()))
                 return 0;
             return length;
         },
@@ -841,7 +516,7 @@ int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void*
             }
             case CURLINFO_HEADER_OUT:
                 if (self->fSettings.onData)
-                    self->fSettings.onData(dfSending, MaskedAuthorization(bytes));
+                    self->fSettings.onData(dfSending, WapiMaskedAuthorization(bytes));
                 break;
             case CURLINFO_DATA_OUT:
                 if (self->fSettings.onData)
@@ -862,51 +537,26 @@ int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void*
 
 CURLcode TExchange::OnSslContext(CURL* handle, void* context, void* exchange) {
     auto* self = static_cast<TExchange*>(exchange);
-    auto* sslContext = static_cast<SSL_CTX*>(context);
-    X509_STORE* store = SharedTrustStore(handle, self->fAdditionalCaFile);
-    if (!store)
-        return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set_cert_store(sslContext, store); // takes the reference
-    if (SSL_CTX_set_ex_data(sslContext, ExchangeIndex(), self) != 1)
-        return CURLE_OUT_OF_MEMORY;
-    // Keeps libcurl's verification mode; the callback only reports what it is shown.
-    SSL_CTX_set_verify(sslContext, SSL_CTX_get_verify_mode(sslContext), &TExchange::OnVerify);
-    return CURLE_OK;
+    return WapiPrepareTlsContext(handle, context, self->fAdditionalCaFile, &self->fCertificateWitness);
 }
 
-int TExchange::OnVerify(int preverified, X509_STORE_CTX* store) {
-    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* self =
-        ssl ? static_cast<TExchange*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ExchangeIndex())) : nullptr;
-    const X509* certificate = X509_STORE_CTX_get_current_cert(store);
-    if (!self || !certificate)
-        return preverified;
-    return self->Guarded(
+// Logs each certificate the verification looks at; the issuer of a refused one tells support a
+// company's TLS inspection from an attack.
+bool TExchange::Witness(const TWapiCertificateCheck& check) {
+    return Guarded(
         [&] {
-            self->Line(llInfo, false,
-                       u"SSL: VerifyPeer: Certificate: Subject=\"%s\", Issuer=\"%s\", Serial=%s",
-                       NameLine(X509_get_subject_name(certificate)),
-                       NameLine(X509_get_issuer_name(certificate)), SerialText(certificate));
-            // The issuer tells support a company's TLS inspection from an attack.
-            if (!preverified && self->fVerifyFailure.isEmpty())
-                self->fVerifyFailure = FormatWithObjects(
-                    u"SSL: Verification: %s (depth %d), Subject=\"%s\", Issuer=\"%s\"",
-                    QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store))),
-                    X509_STORE_CTX_get_error_depth(store), NameLine(X509_get_subject_name(certificate)),
-                    NameLine(X509_get_issuer_name(certificate)));
-            return preverified;
+            Line(llInfo, false, u"SSL: VerifyPeer: Certificate: Subject=\"%s\", Issuer=\"%s\", Serial=%s",
+                 check.subject, check.issuer, check.serial);
+            if (!check.accepted && fVerifyFailure.isEmpty())
+                fVerifyFailure =
+                    FormatWithObjects(u"SSL: Verification: %s (depth %d), Subject=\"%s\", Issuer=\"%s\"",
+                                      check.refusal, check.depth, check.subject, check.issuer);
+            return true;
         },
-        0);
+        false);
 }
 
 } // namespace
-
-QString TWapiTransferResponse::HeaderValue(QStringView name) const {
-    for (const TWapiHeaderField& field : headers)
-        if (name.compare(field.name, Qt::CaseInsensitive) == 0)
-            return field.value;
-    return QString();
-}
 
 TWapiTransfer::TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings settings)
     : fRequest(std::move(request))
@@ -915,24 +565,4 @@ TWapiTransfer::TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings
 TWapiTransferResult TWapiTransfer::Perform() {
     TExchange exchange(fRequest, fSettings);
     return exchange.Run();
-}
-
-void TWapiTransfer::SetAdditionalCaFile(const QString& filePath) {
-    TPureSectionLock lock(AdditionalCaSection());
-    AdditionalCaPath() = filePath;
-}
-
-QString TWapiTransfer::AdditionalCaFile() {
-    TPureSectionLock lock(AdditionalCaSection());
-    return AdditionalCaPath();
-}
-
-void TWapiTransfer::LoadTrustedCertificates() {
-    try {
-        const TWapiCurlHandle handle;
-        if (X509_STORE* store = SharedTrustStore(handle.Get(), AdditionalCaFile()))
-            X509_STORE_free(store);
-    } catch (const std::exception&) {
-        // libcurl cannot make a handle: the exchange that needs one reports it.
-    }
 }

@@ -3,23 +3,18 @@
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
 #include "TWapiBodySink.h"
+#include "TWapiTransferResult.h"
 #include "Wapi.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <variant>
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-struct TWapiHeaderField {
-    QString name;
-    QString value;
-};
 
 struct TWapiCredentials {
     QString userName;
@@ -78,62 +73,11 @@ struct TWapiTransferSettings {
     TWapiBodySink* bodySink = nullptr;
 };
 
-// A response that arrived, whatever its status.
-struct TWapiTransferResponse {
-    int statusCode = 0;
-    // The status line without the protocol version and the code; empty without a reason phrase.
-    QString statusText;
-    // One field per header line, in order; folded continuation lines are joined to their field.
-    QList<TWapiHeaderField> headers;
-    // Empty when the body went to the sink.
-    QByteArray content;
-    // From the header fields of the same names; contentLength is empty when none was announced
-    // or it was not a number.
-    std::optional<qint64> contentLength;
-    QString contentEncoding;
-    QString transferEncoding;
-    QString contentType;
-    qint64 bytesReceived = 0;
-    // Where the exchange ended after redirects, and with which method.
-    QString url;
-    QString method;
-    // The proxy refused the tunnel to an https server: the response is the proxy's answer to
-    // CONNECT (its body is not kept by the client).
-    bool fromProxyTunnel = false;
-
-    // The value of the first field of that name (compared case-insensitively); empty if none.
-    [[nodiscard]] QString HeaderValue(QStringView name) const;
-};
-
-enum TWapiFailureKind {
-    fkCanceled,              // the progress callback asked to stop
-    fkRedirectLimitExceeded, // an eleventh redirect
-    fkSslError,              // the TLS layer failed: handshake, certificate, host name
-    fkTimeout,               // connect, low speed, or the system's connection time-out
-    fkSocketError,           // any other socket failure, with the system's error number
-    fkLoadLibrary,           // the TLS backend is missing or unusable
-    fkGeneralError           // everything else
-};
-
-// Why the exchange brought no response. exceptionName and message make the "ERROR: %s: %s"
-// line; the message is one line.
-struct TWapiTransferFailure {
-    TWapiFailureKind kind = fkGeneralError;
-    QString exceptionName;
-    QString message;
-    int errorNumber = 0; // for fkSocketError: errno, or 0 where the system gave none
-    // Further technical lines: for a TLS failure the certificate verification's result, with
-    // the certificate and its issuer, when the chain was refused.
-    QStringList details;
-};
-
-using TWapiTransferResult = std::variant<TWapiTransferResponse, TWapiTransferFailure>;
-
 // Performs one HTTP(S) exchange over libcurl on the calling thread and returns what came of it:
 // a response, or a classified failure. It follows redirects itself, so that each one is counted
 // and logged: ten are followed, the eleventh fails; 303 switches to GET without body, the other
 // redirects keep the method. TLS is 1.2 or newer with the peer and its host name always
-// verified against the system's CA store plus the process's additional CA file.
+// verified against the system's CA store plus the process's additional CA file (WapiTrustStore.h).
 //
 // Log lines emitted through onLine: Info "OpenSSL loaded (%s from \"%s\")", "PROXY: Host=%s,
 // Port=%d" (after a separator), "PROXY: BasicAuthorization: UserName=%s", "PROXY: not used",
@@ -155,15 +99,6 @@ public:
     // Runs the exchange; may be called again for a new one. Raises only what a callback raised
     // (after the connection is closed) and assertion failures for a method it does not know.
     [[nodiscard]] TWapiTransferResult Perform();
-
-    // A PEM file of CA certificates trusted in addition to the system's, for every exchange of
-    // the process from now on (the --ca-file setting); empty for none.
-    static void SetAdditionalCaFile(const QString& filePath);
-    [[nodiscard]] static QString AdditionalCaFile();
-    // Parses the trusted certificates now, on the calling thread, so that the next exchange
-    // finds them ready; any thread, any time. A file that cannot be read is left for that
-    // exchange to report.
-    static void LoadTrustedCertificates();
 
 private:
     const TWapiTransferRequest fRequest;

@@ -3,10 +3,12 @@
 #include "EPureException.h"
 #include "PureAssert.h"
 #include "PureFormat.h"
-#include "TPureCriticalSection.h"
 #include "TPureEncoding.h"
 #include "WapiClassification.h"
+#include "WapiLogMasking.h"
+#include "WapiTrustStore.h"
 
+#include <mutex>
 #include <typeinfo>
 
 #include <QSet>
@@ -15,8 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TPureCriticalSection& TimeoutsSection() {
-    static TPureCriticalSection section;
+std::mutex& TimeoutsSection() {
+    static std::mutex section;
     return section;
 }
 TWapiTimeouts& ProcessTimeouts() {
@@ -256,11 +258,15 @@ QString TWapiWebCall::InfoDetails() const {
 }
 
 void TWapiWebCall::SetTimeouts(const TWapiTimeouts& timeouts) {
-    TPureSectionLock lock(TimeoutsSection());
+    const std::scoped_lock lock(TimeoutsSection());
     ProcessTimeouts() = timeouts;
 }
 
 TWapiTimeouts TWapiWebCall::Timeouts() {
-    TPureSectionLock lock(TimeoutsSection());
+    const std::scoped_lock lock(TimeoutsSection());
     return ProcessTimeouts();
+}
+
+void TWapiWebCall::PreloadTrustStore() {
+    WapiPreloadTrustStore();
 }

@@ -28,6 +28,9 @@ public:
     // that moves less than 1 byte per second for 60 s. Tests shorten them.
     static void SetTimeouts(const TWapiTimeouts& timeouts);
     [[nodiscard]] static TWapiTimeouts Timeouts();
+    // Parses the certificates the calls trust now, on the calling thread, so that the first call
+    // of a session does not wait for them; any thread, any time.
+    static void PreloadTrustStore();
 
 private:
     [[nodiscard]] YWapiOutcome Exchange(const YPureStringList& techDetails);

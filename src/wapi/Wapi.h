@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 class TPureLog;
@@ -29,13 +27,6 @@ struct TWapiContentType {
     QString Charset;
     bool operator==(const TWapiContentType&) const = default;
 };
-
-// The bytes with the string value of every JSON member named "Password" replaced by one
-// asterisk per character (UTF-16 code unit, as the proxy login counts them), so that a body
-// can be shown or logged without its passwords. It scans tokens rather than parsing, so a
-// body that is cut short or is no JSON at all is masked as far as it goes; a value left
-// unterminated is masked to the end.
-[[nodiscard]] QByteArray WapiMaskedPasswords(QByteArrayView bytes);
 
 // Every CR LF, CR and LF replaced by one space, so that a message is one log line.
 [[nodiscard]] QString WapiOneLine(QString text);

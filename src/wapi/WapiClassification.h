@@ -1,11 +1,12 @@
 #pragma once
 
+#include "TWapiTransferResult.h"
+
 #include <optional>
 
+#include <QString>
 #include <QStringView>
 #include <QtGlobal>
-
-struct TWapiTransferResponse;
 
 // How a web call classifies a response that arrived, first match winning: 200 to 299 are
 // successes unless the content-length check finds a mismatch, 401 and 407 are authorization
@@ -38,3 +39,18 @@ enum TWapiStatusClass {
                                              QStringView contentType);
 // The same for a response of the transfer engine to a request with the given method.
 [[nodiscard]] bool WapiContentLengthMismatch(QStringView method, const TWapiTransferResponse& response);
+
+// How an exchange that brought no response is classified: libcurl's result code (any but
+// success) picks the kind, and each kind has the exception-like name its "ERROR: %s: %s" line
+// shows. TLS failures carry the verification's refusal as a detail; a socket failure that the
+// system reports as a time-out is a time-out, and other socket failures show the system's own
+// text for its error number (libcurl's message where it gave none).
+[[nodiscard]] QString WapiFailureName(TWapiFailureKind kind);
+// A failure of that kind under its name, the message made one line.
+[[nodiscard]] TWapiTransferFailure WapiFailure(TWapiFailureKind kind, const QString& message,
+                                               int errorNumber = 0);
+// curlCode is libcurl's CURLcode, message its text for it, systemError the system's error
+// number it saw (CURLINFO_OS_ERRNO, 0 for none), verifyFailure the refusal of the certificate
+// verification (empty for none).
+[[nodiscard]] TWapiTransferFailure WapiCurlFailure(int curlCode, const QString& message, int systemError,
+                                                   const QString& verifyFailure);

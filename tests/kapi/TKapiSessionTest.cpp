@@ -8,8 +8,8 @@
 #include "KapiTestLog.h"
 #include "TKelvoSimulator.h"
 #include "TProxyDirectRouting.h"
-#include "TWapiTransfer.h"
 #include "Wapi.h"
+#include "WapiTrustStore.h"
 
 #include <functional>
 #include <optional>
@@ -115,14 +115,14 @@ protected:
         fSimulator = new TKelvoSimulator(TKelvoScenario::FromJson(BaseScenario()), Std(fCertFolder->path()));
         fSimulator->SetLogSink({});
         fSimulator->Start();
-        TWapiTransfer::SetAdditionalCaFile(QtText(fSimulator->CaFilePath().string()));
+        WapiSetAdditionalCaFile(QtText(fSimulator->CaFilePath().string()));
     }
     static void TearDownTestSuite() {
         TKapiSession::SetFirstResumePause(std::chrono::seconds(1));
         qputenv("TMPDIR", *fOriginalTemp);
         delete fTempFolder;
         delete fOriginalTemp;
-        TWapiTransfer::SetAdditionalCaFile({});
+        WapiSetAdditionalCaFile({});
         SetKelvoUrlOverride({});
         delete fSimulator;
         delete fCertFolder;

@@ -3,8 +3,8 @@
 #include "KapiEndpoints.h"
 #include "TProxyDirectRouting.h"
 #include "TPureVersion.h"
-#include "TWapiTransfer.h"
 #include "WaitUntil.h"
+#include "WapiTrustStore.h"
 
 #include <QTemporaryDir>
 
@@ -15,13 +15,13 @@ TKelvoTestServer::TKelvoTestServer(TKelvoScenario scenario, std::filesystem::pat
                                           : std::move(certFolder)) {
     fSimulator.SetLogSink({});
     fSimulator.Start();
-    TWapiTransfer::SetAdditionalCaFile(QString::fromStdString(fSimulator.CaFilePath().string()));
+    WapiSetAdditionalCaFile(QString::fromStdString(fSimulator.CaFilePath().string()));
     SetKelvoUrlOverride(QString::fromStdString(fSimulator.StartSessionUrl(TKelvoSimEdition::CZ)));
 }
 
 TKelvoTestServer::~TKelvoTestServer() {
     SetKelvoUrlOverride({});
-    TWapiTransfer::SetAdditionalCaFile({});
+    WapiSetAdditionalCaFile({});
 }
 
 YKapiClient TKelvoTestServer::Client() {

@@ -1,6 +1,7 @@
 #include "WapiTestSupport.h"
 
 #include "TTestPki.h"
+#include "WapiTrustStore.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace {
 // Every exchange of the test process trusts the test CA, as the --ca-file setting would.
 class TrustTestCa : public testing::Environment {
 public:
-    void SetUp() override { TWapiTransfer::SetAdditionalCaFile(TTestPki::Shared().caFile); }
+    void SetUp() override { WapiSetAdditionalCaFile(TTestPki::Shared().caFile); }
 };
 [[maybe_unused]] testing::Environment* const kTrustTestCa =
     testing::AddGlobalTestEnvironment(new TrustTestCa);

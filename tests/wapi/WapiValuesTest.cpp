@@ -209,33 +209,6 @@ TEST(WapiRequest, InfoShowsTheBodyWithItsPasswordsMasked) {
                     .startsWith(u"Method=GET, Url="_s));
 }
 
-TEST(WapiRequest, MaskingHidesEveryPasswordStringAndNothingElse) {
-    struct Case {
-        QByteArray body;
-        QByteArray masked;
-    };
-    const QList<Case> cases = {
-        {R"({"Authorization":{"UserId":"u","Password":"abc"},"Proxy":{"Password" : "xy"}})",
-         R"({"Authorization":{"UserId":"u","Password":"***"},"Proxy":{"Password" : "**"}})"},
-        {R"({"Password":"a\"b\\c"})", R"({"Password":"*****"})"}, // escapes are one character each
-        {R"({"Password":"\u00e9\ud83d\ude00"})", R"({"Password":"***"})"},
-        {"{\"Password\":\"Heslo-\xc5\xbe\"}", R"({"Password":"*******"})"}, // UTF-8: one per character
-        {R"({"Pass\u0077ord":"abc"})", R"({"Pass\u0077ord":"***"})"},
-        {R"({"Password":"unterminated)", R"({"Password":"************)"},
-        // Not a string value, not the member's name, or inside another string: untouched.
-        {R"({"Password":null,"Password2":"x","Count":1,"Password":12})",
-         R"({"Password":null,"Password2":"x","Count":1,"Password":12})"},
-        {R"({"Field":"Password","List":["Password","x"]})",
-         R"({"Field":"Password","List":["Password","x"]})"},
-        {R"({"Note":"\"Password\":\"x\""})", R"({"Note":"\"Password\":\"x\""})"},
-        {"not json at all", "not json at all"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.body.toStdString());
-        EXPECT_EQ(WapiMaskedPasswords(c.body), c.masked);
-    }
-}
-
 TEST(WapiRequest, NewCallUsesTheFactoryOrMakesAWebCall) {
     class TFactory final : public TWapiCallFactory {
     public:

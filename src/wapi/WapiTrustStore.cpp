@@ -1,0 +1,142 @@
+#include "WapiTrustStore.h"
+
+#include "TWapiCurlHandle.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include <openssl/bn.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+namespace {
+
+std::mutex& AdditionalCaSection() {
+    static std::mutex section;
+    return section;
+}
+QString& AdditionalCaPath() {
+    static QString path;
+    return path;
+}
+
+// The certificates every exchange trusts: libcurl's built-in CA bundle and folder (the system's
+// roots) and the additional CA file. Parsing the system's roots costs more than a small
+// exchange, so the store is built once per process (anew when the additional file changes) and
+// shared by the TLS contexts of the exchanges, each holding a reference. The flags are those
+// libcurl sets on a store it loads itself. Returns a new reference, or null when the additional
+// file cannot be read.
+X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
+    struct TCache {
+        QString additionalCaFile;
+        X509_STORE* store = nullptr;
+    };
+    static TCache cache;
+    static std::mutex section;
+    const std::scoped_lock lock(section);
+    if (!cache.store || cache.additionalCaFile != additionalCaFile) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store)
+            return nullptr;
+        char* bundle = nullptr;
+        char* folder = nullptr;
+        // Missing system roots are not an error here: then only the additional CA is trusted.
+        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle)
+            (void)X509_STORE_load_file(store, bundle);
+        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
+            (void)X509_STORE_load_path(store, folder);
+        if (!additionalCaFile.isEmpty() &&
+            X509_STORE_load_file(store, additionalCaFile.toLocal8Bit().constData()) != 1) {
+            X509_STORE_free(store);
+            return nullptr;
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+        X509_STORE_free(cache.store);
+        cache = {additionalCaFile, store};
+    }
+    X509_STORE_up_ref(cache.store);
+    return cache.store;
+}
+
+QString NameLine(const X509_NAME* name) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    if (!name || !bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_ONELINE & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return QString();
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QString::fromUtf8(data, size);
+}
+
+QString SerialText(const X509* certificate) {
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr), BN_free);
+    if (!number)
+        return QString();
+    char* hex = BN_bn2hex(number.get());
+    const QString text = QString::fromLatin1(hex);
+    OPENSSL_free(hex);
+    return text;
+}
+
+// Where a TLS context keeps the witness of its exchange.
+int WitnessIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+int OnVerify(int preverified, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto* witness = ssl ? static_cast<const TWapiCertificateWitness*>(
+                                    SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), WitnessIndex()))
+                              : nullptr;
+    const X509* certificate = X509_STORE_CTX_get_current_cert(store);
+    if (!witness || !*witness || !certificate)
+        return preverified;
+    TWapiCertificateCheck check;
+    check.subject = NameLine(X509_get_subject_name(certificate));
+    check.issuer = NameLine(X509_get_issuer_name(certificate));
+    check.serial = SerialText(certificate);
+    check.accepted = preverified != 0;
+    if (!check.accepted)
+        check.refusal = QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+    check.depth = X509_STORE_CTX_get_error_depth(store);
+    return (*witness)(check) ? preverified : 0;
+}
+
+} // namespace
+
+void WapiSetAdditionalCaFile(const QString& filePath) {
+    const std::scoped_lock lock(AdditionalCaSection());
+    AdditionalCaPath() = filePath;
+}
+
+QString WapiAdditionalCaFile() {
+    const std::scoped_lock lock(AdditionalCaSection());
+    return AdditionalCaPath();
+}
+
+void WapiPreloadTrustStore() {
+    try {
+        const TWapiCurlHandle handle;
+        if (X509_STORE* store = SharedTrustStore(handle.Get(), WapiAdditionalCaFile()))
+            X509_STORE_free(store);
+    } catch (const std::exception&) {
+        // libcurl cannot make a handle: the exchange that needs one reports it.
+    }
+}
+
+CURLcode WapiPrepareTlsContext(CURL* handle, void* sslContext, const QString& additionalCaFile,
+                               const TWapiCertificateWitness* witness) {
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    X509_STORE* store = SharedTrustStore(handle, additionalCaFile);
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(context, store); // takes the reference
+    if (SSL_CTX_set_ex_data(context, WitnessIndex(), const_cast<TWapiCertificateWitness*>(witness)) != 1)
+        return CURLE_OUT_OF_MEMORY;
+    // Keeps libcurl's verification mode; the callback only reports what it is shown.
+    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), &OnVerify);
+    return CURLE_OK;
+}
