@@ -31,11 +31,16 @@ QString DocumentOf(const QString& url) {
     return rest.mid(rest.lastIndexOf(u'/') + 1).toString();
 }
 
-Opt<std::int64_t> SizeFrom(const TJsonValue& object) {
+Opt<std::int64_t> SizeFrom(const TJsonValue& object, const QString& url) {
     const TJsonValue* size = FindJsonValue(object, u"Size");
     if (!size || size->is_null())
         return nullptr;
-    return JsonAsInt64(*size);
+    const std::int64_t bytes = JsonAsInt64(*size);
+    // No file has fewer than no bytes; taken as stated, a negative size would cancel out the
+    // others in the free-space check.
+    if (bytes < 0)
+        throw EKapiInvalidKelvoResponse(u"File URL \"%s\" has negative size %d", url, bytes);
+    return bytes;
 }
 
 } // namespace
@@ -43,7 +48,7 @@ Opt<std::int64_t> SizeFrom(const TJsonValue& object) {
 TKapiFileLink::TKapiFileLink(const TJsonValue& object)
     : fUrl(JsonAsString(GetJsonValue(object, u"Url"), false, true))
     , fFileName(FileNameOfUrl(fUrl))
-    , fSize(SizeFrom(object)) {}
+    , fSize(SizeFrom(object, fUrl)) {}
 
 QString TKapiFileLink::FileNameOfUrl(const QString& url) {
     QString name = Trimmed(DocumentOf(url));

@@ -6,6 +6,9 @@
 #include "TKapiFileLinkList.h"
 #include "TKapiFileList.h"
 
+#include <limits>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -98,6 +101,12 @@ TEST(TKapiFileLink, ReadsUrlAndOptionalSize) {
          u"EJsonReadingError: Cannot convert number 9223372036854775808 to 64-bit integer"},
         {R"({"Url":"https://dl.example/a.cab","Size":1.5})",
          u"EJsonReadingError: Cannot convert number 1.5 to 64-bit integer"},
+        // No file has fewer than no bytes.
+        {R"({"Url":"https://dl.example/a.cab","Size":-1})",
+         uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/a.cab" has negative size -1)"},
+        {R"({"Url":"https://dl.example/a.cab","Size":-9223372036854775808})",
+         uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/a.cab" has negative size )"
+         u"-9223372036854775808"},
         // The name is checked before the size.
         {R"({"Url":"https://dl.example/","Size":"5"})",
          uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/" does not contain valid file name)"},
@@ -118,6 +127,32 @@ TEST(TKapiFileLinkList, TotalSizeIsA64BitSumOnlyWhenEverySizeIsKnown) {
     EXPECT_FALSE(Links({big(u"a.cab"), LinkJson(u"https://dl.example/b.cab"_s)})->TotalSize().HasValue());
     EXPECT_FALSE(Links({LinkJson(u"https://dl.example/b.cab"_s), big(u"a.cab")})->TotalSize().HasValue());
     EXPECT_EQ(Links({})->TotalSize().Value(), 0);
+}
+
+TEST(TKapiFileLinkList, SizesThatCannotAllBeTrueAreABadReply) {
+    const auto sized = [](const char16_t* name, const char* size) {
+        return LinkJson(u"https://dl.example/"_s + QString::fromUtf16(name), size);
+    };
+    // A negative size would cancel out another in the free-space check; a sum past 64 bits
+    // would wrap around.
+    EXPECT_EQ(
+        RaisedBy([&] {
+            (void)Links({sized(u"a.cab", "12582912"), sized(u"b.cab", "-12582912")});
+        }),
+        uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/b.cab" has negative size -12582912)"_s);
+    const char* const kMax = "9223372036854775807";
+    for (const auto& list :
+         {std::vector{sized(u"a.cab", kMax), sized(u"b.cab", "2")},
+          std::vector{sized(u"a.cab", kMax), LinkJson(u"https://dl.example/x.cab"_s), sized(u"b.cab", "1")},
+          std::vector{sized(u"a.cab", "4611686018427387904"), sized(u"c.cab", "4611686018427387903"),
+                      sized(u"b.cab", "1")}})
+        EXPECT_EQ(RaisedBy([&] { (void)TKapiFileLinkList::Create(TJsonValue(list)); }),
+                  u"EKapiInvalidKelvoResponse: Sizes of installation files add up to more than 64 bits with "
+                  u"file URL \"https://dl.example/b.cab\""_s);
+    // Up to the last byte that fits, the sizes are taken.
+    EXPECT_EQ(Links({sized(u"a.cab", "9223372036854775806"), sized(u"b.cab", "1")})->TotalSize().Value(),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Links({sized(u"a.cab", "0")})->TotalSize().Value(), 0);
 }
 
 TEST(TKapiFileLinkList, FindsLinksByFileNameIgnoringCase) {
