@@ -19,8 +19,8 @@ public:
     [[nodiscard]] const QString& Url() const noexcept { return fUrl; }
     // In bytes, never negative.
     [[nodiscard]] const Opt<std::int64_t>& Size() const noexcept { return fSize; }
-    // The last segment of the URL's path as written, without query and fragment: the name
-    // under which the file is saved.
+    // The last segment of the URL's path, without query and fragment, percent-decoded: the
+    // name under which the file is saved.
     [[nodiscard]] const QString& FileName() const noexcept { return fFileName; }
 
     // The link itself: it never changes.
