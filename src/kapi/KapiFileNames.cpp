@@ -65,7 +65,7 @@ QString PercentDecodedFileName(QStringView written) {
         i += 2;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString name = decoder.decode(decoded);
+    QString name = decoder.decode(decoded);
     if (decoder.hasError())
         return {};
     for (const QChar c : name)

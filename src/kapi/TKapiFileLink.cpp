@@ -53,7 +53,7 @@ QString TKapiFileLink::FileNameOfUrl(const QString& url) {
     // Decoded, because the user looks for "čti mě.txt", not "%C4%8Dti%20m%C4%9B.txt"; the checks
     // come after decoding, so that "%2F" can never become a folder separator nor "%2E%2E" the
     // parent folder.
-    const QString name = Trimmed(PercentDecodedFileName(Trimmed(DocumentOf(url))));
+    QString name = Trimmed(PercentDecodedFileName(Trimmed(DocumentOf(url))));
     if (!IsUsableFileName(name))
         throw EKapiInvalidKelvoResponse(u"File URL \"%s\" does not contain valid file name", url);
     return name;
