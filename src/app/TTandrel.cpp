@@ -50,7 +50,7 @@ QString TTandrel::DesktopFileName() {
 QString TTandrel::DataFolderPath() const {
     const QString subPath = ClientLanguageName(Language()) + u'/' + Version()->ToStringWithFormat(u"%d.%.2d");
     const QString base =
-        IncludeTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     const QString folder =
         !base.isEmpty()
             ? QString(base + u"Velmora/Tandrel/" + subPath + u'/')

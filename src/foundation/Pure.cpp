@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -117,17 +116,21 @@ QString CreateUniqueTempName(QStringView prefix, QStringView suffix,
     // A separator in the prefix or suffix would place the name outside the temporary folder.
     PURE_ASSERT(!prefix.contains(u'/') && !suffix.contains(u'/'));
     const QString folder = TempFolderPath();
-    // Without a temporary folder (an unusable TMPDIR) the names would land in the current folder.
+    // A relative TMPDIR would put the names in whatever the current folder is.
     if (!folder.startsWith(u'/'))
         throw EPureFileError(
             u"Cannot create a unique temporary %s: the temporary folder \"%s\" is not available.", kind,
-            qEnvironmentVariable("TMPDIR"));
+            folder);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         const QString path =
             FormatWithObjects(u"%s%s%.8d%s", folder, prefix, int(nextNumber() % kUniqueNameRange), suffix);
         const int error = create(QFile::encodeName(path));
         if (error == 0)
             return path;
+        if (error == ENOENT || error == ENOTDIR)
+            throw EPureFileError(
+                u"Cannot create a unique temporary %s: the temporary folder \"%s\" is not available. %s",
+                kind, folder, qt_error_string(error));
         if (error != EEXIST)
             throw EPureFileError(u"Cannot create %s \"%s\". %s", kind, path, qt_error_string(error));
     }
@@ -373,8 +376,17 @@ QString IncludeTrailingSlash(QStringView path) {
     return result;
 }
 
+QString WithTrailingSlash(QStringView path) {
+    if (path.isEmpty() || path.endsWith(u'/'))
+        return path.toString();
+    return path.toString() + u'/';
+}
+
 QString TempFolderPath() {
-    return IncludeTrailingSlash(QDir::tempPath());
+    // Read here rather than through QDir::tempPath: that gives an empty path for a folder that
+    // does not exist, so no message could name the folder, and it resolves links.
+    const QString variable = QFile::decodeName(qgetenv("TMPDIR"));
+    return WithTrailingSlash(variable.isEmpty() ? u"/tmp"_s : variable);
 }
 
 QString SpecialFolderPath(TPureSpecialFolder folder) {
@@ -390,7 +402,7 @@ QString SpecialFolderPath(TPureSpecialFolder folder) {
         location = QStandardPaths::GenericDataLocation;
         break;
     }
-    return IncludeTrailingSlash(QStandardPaths::writableLocation(location));
+    return WithTrailingSlash(QStandardPaths::writableLocation(location));
 }
 
 QString DesktopFolderPath() {
@@ -405,7 +417,7 @@ QString ExeFolderPath() {
 }
 
 QString UserDataFolderPath(bool local, QStringView firstPart, QStringView secondPart, bool create) {
-    const QString base = Trimmed(SpecialFolderPath(local ? sfLocalData : sfRoamingData));
+    const QString base = SpecialFolderPath(local ? sfLocalData : sfRoamingData);
     const QString path =
         base.isEmpty() ? QString(ExeFolderPath() + IncludeTrailingSlash(secondPart))
                        : QString(base + IncludeTrailingSlash(firstPart) + IncludeTrailingSlash(secondPart));
@@ -422,7 +434,7 @@ bool ForceFolders(const QString& path, unsigned mode) {
     QString accumulated;
     const int count = CountItems(path, u"/");
     for (int k = 1; k <= count; ++k) {
-        const QString part = Trimmed(ExtractItem(path, u"/", k));
+        const QString part = ExtractItem(path, u"/", k);
         if (part.isEmpty())
             continue; // the root, or a doubled or trailing separator
         accumulated += u'/' + part;

@@ -104,8 +104,13 @@ QString TakeToken(QString& text, QChar separator);
 
 // The path trimmed, with "/" appended when it is not empty and does not end in one.
 [[nodiscard]] QString IncludeTrailingSlash(QStringView path);
+// The path exactly as given, with "/" appended when it is not empty and does not end in one:
+// for paths from the environment, where a blank is part of the folder's name.
+[[nodiscard]] QString WithTrailingSlash(QStringView path);
 
-// The user's temporary folder (TMPDIR or /tmp); empty when that folder does not exist.
+// The user's temporary folder: TMPDIR exactly as set, or /tmp when it is unset or empty. It is
+// not checked here: a folder that is missing or not absolute fails the file operation that uses
+// it, whose message names it.
 [[nodiscard]] QString TempFolderPath();
 
 // The per-user folders of the desktop (XDG user dirs and base dirs).
@@ -114,7 +119,8 @@ enum TPureSpecialFolder : int {
     sfRoamingData, // settings that follow the user: XDG config home
     sfLocalData,   // data of this computer: XDG data home
 };
-// Empty when the system reports no such folder.
+// Empty when the system reports no such folder; a path from the environment (XDG_DATA_HOME...)
+// is kept exactly as set.
 [[nodiscard]] QString SpecialFolderPath(TPureSpecialFolder folder);
 [[nodiscard]] QString DesktopFolderPath();
 
@@ -129,7 +135,8 @@ enum TPureSpecialFolder : int {
 
 // Creates every missing level of an absolute folder path; true when all levels exist. An empty
 // or relative path is false without touching the file system: it would depend on the current
-// folder. Every level name is trimmed. Levels are created with the given mode (less the umask).
+// folder. Level names are taken as they stand (a blank belongs to the name), so the folder made
+// is the folder asked for. Levels are created with the given mode (less the umask).
 bool ForceFolders(const QString& path, unsigned mode = 0777);
 
 // Creates or truncates the file and writes the text's UTF-16 code units little-endian without a

@@ -10,9 +10,8 @@
 
 namespace {
 
-// The last path segment exactly as written. The name is deliberately not percent-decoded:
-// decoding could turn "%2F" into a folder separator or "%00" into a string end. QUrl only
-// decides whether the text is a URL at all, because it rewrites what it parses.
+// The last path segment as written, still percent-encoded. QUrl only decides whether the text
+// is a URL at all, because it rewrites what it parses.
 QString DocumentOf(const QString& url) {
     if (!QUrl(url, QUrl::TolerantMode).isValid())
         return {};
@@ -31,11 +30,16 @@ QString DocumentOf(const QString& url) {
     return rest.mid(rest.lastIndexOf(u'/') + 1).toString();
 }
 
-Opt<std::int64_t> SizeFrom(const TJsonValue& object) {
+Opt<std::int64_t> SizeFrom(const TJsonValue& object, const QString& url) {
     const TJsonValue* size = FindJsonValue(object, u"Size");
     if (!size || size->is_null())
         return nullptr;
-    return JsonAsInt64(*size);
+    const std::int64_t bytes = JsonAsInt64(*size);
+    // No file has fewer than no bytes; taken as stated, a negative size would cancel out the
+    // others in the free-space check.
+    if (bytes < 0)
+        throw EKapiInvalidKelvoResponse(u"File URL \"%s\" has negative size %d", url, bytes);
+    return bytes;
 }
 
 } // namespace
@@ -43,11 +47,13 @@ Opt<std::int64_t> SizeFrom(const TJsonValue& object) {
 TKapiFileLink::TKapiFileLink(const TJsonValue& object)
     : fUrl(JsonAsString(GetJsonValue(object, u"Url"), false, true))
     , fFileName(FileNameOfUrl(fUrl))
-    , fSize(SizeFrom(object)) {}
+    , fSize(SizeFrom(object, fUrl)) {}
 
 QString TKapiFileLink::FileNameOfUrl(const QString& url) {
-    QString name = Trimmed(DocumentOf(url));
-    // "." and ".." would name the target folder or its parent instead of a file in it.
+    // Decoded, because the user looks for "čti mě.txt", not "%C4%8Dti%20m%C4%9B.txt"; the checks
+    // come after decoding, so that "%2F" can never become a folder separator nor "%2E%2E" the
+    // parent folder.
+    QString name = Trimmed(PercentDecodedFileName(Trimmed(DocumentOf(url))));
     if (!IsUsableFileName(name))
         throw EKapiInvalidKelvoResponse(u"File URL \"%s\" does not contain valid file name", url);
     return name;

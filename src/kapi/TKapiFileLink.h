@@ -12,15 +12,15 @@ using YKapiFileLink = TRef<TKapiFileLink>;
 // The address of one installation file and, when the server states it, its size.
 class TKapiFileLink final : public TPureCopyable {
 public:
-    // Reads "Url" (required) and "Size" (optional). A URL without a usable file name raises
-    // EKapiInvalidKelvoResponse.
+    // Reads "Url" (required) and "Size" (optional). A URL without a usable file name, or a
+    // negative size, raises EKapiInvalidKelvoResponse.
     explicit TKapiFileLink(const TJsonValue& object);
 
     [[nodiscard]] const QString& Url() const noexcept { return fUrl; }
-    // In bytes.
+    // In bytes, never negative.
     [[nodiscard]] const Opt<std::int64_t>& Size() const noexcept { return fSize; }
-    // The last segment of the URL's path as written, without query and fragment: the name
-    // under which the file is saved.
+    // The last segment of the URL's path, without query and fragment, percent-decoded: the
+    // name under which the file is saved.
     [[nodiscard]] const QString& FileName() const noexcept { return fFileName; }
 
     // The link itself: it never changes.

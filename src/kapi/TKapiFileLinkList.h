@@ -11,7 +11,8 @@ class TKapiFileLinkList final : public TPureTypedList<TKapiFileLink>, public TPu
 public:
     using TPureTypedList::TPureTypedList;
 
-    // Every item must be a link object; the first bad one raises. The list is frozen.
+    // Every item must be a link object; the first bad one raises, and so does the link whose
+    // size makes the stated sizes add up to more than 64 bits. The list is frozen.
     [[nodiscard]] static YKapiFileLinkList Create(const TJsonValue& array);
 
     // The first link whose FileName equals the name, ignoring letter case; null when none.

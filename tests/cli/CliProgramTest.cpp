@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 
 #include <gmock/gmock.h>
@@ -92,6 +94,8 @@ protected:
         // The program's staging folders go to a temporary folder of the test's own.
         QDir().mkpath(fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
         environment.insert(u"TMPDIR"_s, fTempFolder.isEmpty() ? Path("tmp") : fTempFolder);
+        for (auto variable = fEnvironment.cbegin(); variable != fEnvironment.cend(); ++variable)
+            environment.insert(variable.key(), variable.value());
         if (!password.isNull())
             environment.insert(u"TANDREL_PASSWORD"_s, password);
         process.setProcessEnvironment(environment);
@@ -140,7 +144,8 @@ protected:
 
     TKelvoSimTestFolder fFolder;
     std::unique_ptr<TKelvoSimulator> fSimulator;
-    QString fTempFolder; // TMPDIR of the program; empty: Path("tmp")
+    QString fTempFolder;                 // TMPDIR of the program; empty: Path("tmp")
+    QMap<QString, QString> fEnvironment; // set last, exactly as given (nothing is created for them)
 };
 
 // A folder that looks like another run's: its marker (when given) last changed that many hours ago.
@@ -418,6 +423,88 @@ TEST_F(CliProgram, FileLinksWithCharactersAUrlMayNotHoldAreEncoded) {
         << RequestPaths().join(u' ').toStdString();
     EXPECT_EQ(FileBytes(target + u"/my setup.exe"_s),
               QByteArray::fromStdString(fSimulator->Scenario()->FileContent("VS-100", "my setup.exe")));
+}
+
+TEST_F(CliProgram, FileNamesAreSavedPercentDecoded) {
+    // The server's own URLs encode the blank and the Czech letters; the start file is named as
+    // the user sees it.
+    StartServer(Scenario("{}", R"([{"name": "my setup.exe", "size": 1000},
+                                   {"name": "čti mě.txt", "text": "Čtěte mě.\r\n"}])"));
+    const QString target = Path("dekodovano");
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                           << u"--to"_s << target,
+                         u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"Popis instalace.htm"_s, u"my setup.exe"_s, u"čti mě.txt"_s}));
+    EXPECT_EQ(FileBytes(target + u"/my setup.exe"_s),
+              QByteArray::fromStdString(fSimulator->Scenario()->FileContent("VS-100", "my setup.exe")));
+    EXPECT_EQ(FileBytes(target + u"/čti mě.txt"_s), QByteArray("Čtěte mě.\r\n"));
+    EXPECT_THAT(FileBytes(target + u"/Popis instalace.htm"_s).toStdString(),
+                HasSubstr("<b>my setup.exe</b>"));
+}
+
+TEST_F(CliProgram, LinkSizesThatCannotBeTrueAreABadReply) {
+    const struct {
+        const char* files;
+        const char* technicalLine;
+    } cases[] = {
+        {R"([{"name": "setup.exe", "size": 1000, "linkSize": -1}])",
+         "  EKapiInvalidKelvoResponse: File URL \"https://127.0.0.1:"},
+        // Together these switched the free-space check off.
+        {R"([{"name": "setup.exe", "size": 1000, "linkSize": 12582912},
+             {"name": "data.cab", "size": 1000, "linkSize": -12582912}])",
+         "/files/VS-100/data.cab\" has negative size -12582912\n"},
+        {R"([{"name": "setup.exe", "size": 1000, "linkSize": 9223372036854775807},
+             {"name": "data.cab", "size": 1000, "linkSize": 2}])",
+         "  EKapiInvalidKelvoResponse: Sizes of installation files add up to more than 64 bits with file "
+         "URL"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        StartServer(Scenario("{}", c.files));
+        const QString target = Path("velikosti") + QString::number(++index);
+        const TRun refused = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s
+                                                   << u"VS-100"_s << u"--to"_s << target,
+                                 u"Smrk-a-Buk-9"_s);
+        EXPECT_EQ(refused.exitCode, 6);
+        EXPECT_THAT(refused.err.toStdString(), HasSubstr("Server Kelvo neodpověděl správně"));
+        EXPECT_THAT(refused.err.toStdString(), HasSubstr(c.technicalLine));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(RequestPaths().join(u' ').contains(u"GET "_s)) << "no file is fetched";
+    }
+}
+
+TEST_F(CliProgram, TmpdirAndDataHomeWithATrailingBlankAreUsedAsSet) {
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 1000}])"));
+    // A blank ends both names; the folders without it are a file and nothing, so a trimmed
+    // path could not be used.
+    fTempFolder = Path("tmp ");
+    QFile plain(Path("tmp"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    fEnvironment.insert(u"XDG_DATA_HOME"_s, Path("data "));
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                           << u"--to"_s << Path("cil"),
+                         u"Smrk-a-Buk-9"_s);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(Path("cil/setup.exe")).isFile());
+    EXPECT_TRUE(QFileInfo(Path("data /Velmora/Tandrel/CZ/1.01/Config.json")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Path("data")));
+}
+
+TEST_F(CliProgram, AMissingTmpdirIsNamedInTheMessage) {
+    StartServer(Scenario("{}", R"([{"name": "setup.exe", "size": 1000}])"));
+    fEnvironment.insert(u"TMPDIR"_s, Path("chybi/docasne"));
+    const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                           << u"--to"_s << Path("cil"),
+                         u"Smrk-a-Buk-9"_s);
+    EXPECT_EQ(run.exitCode, 7) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("nebylo možné zapsat do dočasné složky docasne. "));
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QString(u"Folder: \""_s + Path("chybi/docasne") + u"/\"\n"_s).toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(Path("chybi")));
 }
 
 TEST_F(CliProgram, EveryCommunicationErrorNamesItsCause) {

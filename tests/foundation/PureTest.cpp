@@ -269,8 +269,10 @@ TEST(ForceFolders, CreatesEveryMissingLevel) {
     EXPECT_TRUE(ForceFolders(deep));
     EXPECT_TRUE(QFileInfo(deep).isDir());
     EXPECT_TRUE(ForceFolders(deep + u'/')); // existing: true at once
+    // The folder made is the folder asked for: a blank belongs to a level's name.
     EXPECT_TRUE(ForceFolders(root.path() + u"// a /b "_s));
-    EXPECT_TRUE(QFileInfo(root.path() + u"/a/b"_s).isDir()); // level names are trimmed
+    EXPECT_TRUE(QFileInfo(root.path() + u"/ a /b "_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root.path() + u"/a"_s));
 
     CreateFile(root.path() + u"/file"_s, "x");
     EXPECT_FALSE(ForceFolders(root.path() + u"/file/sub"_s));
@@ -305,6 +307,17 @@ TEST(UserDataFolderPath, BuildsOnTheXdgFolders) {
     const QString roaming = UserDataFolderPath(false, u"Velmora", u"", false);
     EXPECT_EQ(roaming, QString(config.path() + u"/Velmora/"));
     EXPECT_FALSE(QFileInfo::exists(roaming));
+}
+
+TEST(UserDataFolderPath, KeepsADataHomeWithABlankExactly) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ScopedEnvironment dataHome("XDG_DATA_HOME", root.path() + u"/data "_s);
+    EXPECT_EQ(SpecialFolderPath(sfLocalData), QString(root.path() + u"/data /"));
+    const QString local = UserDataFolderPath(true, u"Velmora/Tandrel", u"CZ/1.01", true);
+    EXPECT_EQ(local, QString(root.path() + u"/data /Velmora/Tandrel/CZ/1.01/"));
+    EXPECT_TRUE(QFileInfo(local).isDir());
+    EXPECT_FALSE(QFileInfo::exists(root.path() + u"/data"_s));
 }
 
 class UniqueTempNames : public testing::Test {
@@ -365,11 +378,43 @@ TEST_F(UniqueTempNames, GivesUpWithAFileError) {
     }
     EXPECT_GT(numbers.draws, 1);
 
-    ScopedEnvironment missing("TMPDIR", InTemp(u"missing"));
-    try {
-        (void)CreateUniqueTempFolder();
-        FAIL() << "must fail without a temporary folder";
-    } catch (const EPureFileError& error) {
-        EXPECT_TRUE(error.Message().contains(u"is not available"_s)) << error.Message().toStdString();
+    // The message names the folder that could not be used, as TMPDIR gives it.
+    for (const QString& unusable : {InTemp(u"missing"), InTemp(u"00000007.htm"), u"relative/tmp"_s}) {
+        ScopedEnvironment variable("TMPDIR", unusable);
+        try {
+            (void)CreateUniqueTempFolder();
+            ADD_FAILURE() << "must fail without a temporary folder: " << unusable.toStdString();
+        } catch (const EPureFileError& error) {
+            EXPECT_TRUE(error.Message().startsWith(u"Cannot create a unique temporary folder: the temporary "
+                                                   u"folder \""_s +
+                                                   unusable + u"/\" is not available."_s))
+                << error.Message().toStdString();
+        }
     }
+}
+
+TEST(TempFolderPath, IsTmpdirExactlyAsSet) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // A folder whose name ends in a blank beside one without: the blank picks the folder.
+    ASSERT_TRUE(QDir().mkpath(root.path() + u"/tmp "_s) && QDir().mkpath(root.path() + u"/tmp"_s));
+    const struct {
+        QString variable;
+        QString path;
+    } cases[] = {
+        {root.path() + u"/tmp "_s, root.path() + u"/tmp /"_s},
+        {root.path() + u"/tmp/"_s, root.path() + u"/tmp/"_s},
+        {root.path() + u"/missing"_s, root.path() + u"/missing/"_s}, // named, not dropped
+        {u" /tmp"_s, u" /tmp/"_s},                                   // not absolute: refused by its users
+        {QString(), u"/tmp/"_s},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment variable("TMPDIR", c.variable);
+        EXPECT_EQ(TempFolderPath(), c.path) << c.variable.toStdString();
+    }
+    ScopedEnvironment blank("TMPDIR", root.path() + u"/tmp "_s);
+    const QString folder = CreateUniqueTempFolder();
+    EXPECT_TRUE(folder.startsWith(root.path() + u"/tmp /"_s)) << folder.toStdString();
+    EXPECT_EQ(QDir(root.path() + u"/tmp"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }

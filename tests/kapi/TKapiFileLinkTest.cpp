@@ -7,6 +7,9 @@
 #include "TKapiFileLinkList.h"
 #include "TKapiFileList.h"
 
+#include <limits>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,19 +30,41 @@ YKapiFileLinkList Links(std::initializer_list<TJsonValue> items) {
 
 } // namespace
 
-TEST(TKapiFileLink, FileNameIsTheLastPathSegmentAsWritten) {
+TEST(TKapiFileLink, FileNameIsTheLastPathSegmentPercentDecoded) {
     const struct {
         const char16_t* url;
         const char16_t* name; // null: rejected as a link without a valid file name
     } cases[] = {
         {u"https://dl.example/files/setup.exe", u"setup.exe"},
         {u"https://dl.example/files/Setup.EXE?token=a/b#part", u"Setup.EXE"},
-        {u"https://dl.example:8443/a/b/data%20file.cab", u"data%20file.cab"}, // not percent-decoded
+        {u"https://dl.example:8443/a/b/data%20file.cab", u"data file.cab"},
+        {u"https://dl.example/a/%C4%8Dti%20m%C4%9B.txt", u"čti mě.txt"},
+        {u"https://dl.example/a/%c4%8dti.txt", u"čti.txt"},
         {u"https://dl.example/a/setup .exe", u"setup .exe"},
         {u"https://dl.example/a/Účetnictví.msi", u"Účetnictví.msi"},
-        {u"https://dl.example/a/%2e%2e", u"%2e%2e"},               // stays a literal name
-        {u"https://dl.example/a/..%2F..%2Fetc", u"..%2F..%2Fetc"}, // no separator is decoded
-        {u"https://dl.example/a/x%00.exe", u"x%00.exe"},
+        {u"https://dl.example/a/%C3%9A%C4%8Detnictv%C3%AD.msi", u"Účetnictví.msi"},
+        {u"https://dl.example/a/%20setup.exe%20", u"setup.exe"}, // trimmed like a written name
+        {u"https://dl.example/a/100%25.txt", u"100%.txt"},
+        {u"https://dl.example/a/%2541.txt", u"%41.txt"}, // decoded once
+        {u"https://dl.example/a/100%.txt", u"100%.txt"}, // no escape: the "%" stays
+        {u"https://dl.example/a/a%zz%4.txt", u"a%zz%4.txt"},
+        // What the decoded name may not be: each is refused, never saved under another name.
+        {u"https://dl.example/a/%2e%2e", nullptr},
+        {u"https://dl.example/a/%2E", nullptr},
+        {u"https://dl.example/a/..%2F..%2Fetc", nullptr},
+        {u"https://dl.example/a/x%2fy.exe", nullptr},
+        {u"https://dl.example/a/x%5Cy.exe", nullptr},
+        {u"https://dl.example/a/x%3Ay.exe", nullptr},
+        {u"https://dl.example/a/x%00.exe", nullptr},
+        {u"https://dl.example/a/x%0Ay.exe", nullptr},
+        {u"https://dl.example/a/setup.exe%0A", nullptr}, // a control character is not trimmed away
+        {u"https://dl.example/a/x%7F.exe", nullptr},
+        {u"https://dl.example/a/x%C2%85.exe", nullptr},    // C1 control NEL
+        {u"https://dl.example/a/x%C4.exe", nullptr},       // a cut UTF-8 sequence
+        {u"https://dl.example/a/x%FF.exe", nullptr},       // no UTF-8 byte at all
+        {u"https://dl.example/a/%C0%AFetc", nullptr},      // an overlong "/"
+        {u"https://dl.example/a/x%ED%A0%80.exe", nullptr}, // a surrogate
+        {u"https://dl.example/a/%20%20", nullptr},
         {u"https://dl.example/files/", nullptr},
         {u"https://dl.example", nullptr},
         {u"https://dl.example?file=setup.exe", nullptr},
@@ -99,6 +124,12 @@ TEST(TKapiFileLink, ReadsUrlAndOptionalSize) {
          u"EJsonReadingError: Cannot convert number 9223372036854775808 to 64-bit integer"},
         {R"({"Url":"https://dl.example/a.cab","Size":1.5})",
          u"EJsonReadingError: Cannot convert number 1.5 to 64-bit integer"},
+        // No file has fewer than no bytes.
+        {R"({"Url":"https://dl.example/a.cab","Size":-1})",
+         uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/a.cab" has negative size -1)"},
+        {R"({"Url":"https://dl.example/a.cab","Size":-9223372036854775808})",
+         uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/a.cab" has negative size )"
+         u"-9223372036854775808"},
         // The name is checked before the size.
         {R"({"Url":"https://dl.example/","Size":"5"})",
          uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/" does not contain valid file name)"},
@@ -121,6 +152,32 @@ TEST(TKapiFileLinkList, TotalSizeIsA64BitSumOnlyWhenEverySizeIsKnown) {
     EXPECT_EQ(Links({})->TotalSize().Value(), 0);
 }
 
+TEST(TKapiFileLinkList, SizesThatCannotAllBeTrueAreABadReply) {
+    const auto sized = [](const char16_t* name, const char* size) {
+        return LinkJson(u"https://dl.example/"_s + QString::fromUtf16(name), size);
+    };
+    // A negative size would cancel out another in the free-space check; a sum past 64 bits
+    // would wrap around.
+    EXPECT_EQ(
+        RaisedBy([&] {
+            (void)Links({sized(u"a.cab", "12582912"), sized(u"b.cab", "-12582912")});
+        }),
+        uR"(EKapiInvalidKelvoResponse: File URL "https://dl.example/b.cab" has negative size -12582912)"_s);
+    const char* const kMax = "9223372036854775807";
+    for (const auto& list :
+         {std::vector{sized(u"a.cab", kMax), sized(u"b.cab", "2")},
+          std::vector{sized(u"a.cab", kMax), LinkJson(u"https://dl.example/x.cab"_s), sized(u"b.cab", "1")},
+          std::vector{sized(u"a.cab", "4611686018427387904"), sized(u"c.cab", "4611686018427387903"),
+                      sized(u"b.cab", "1")}})
+        EXPECT_EQ(RaisedBy([&] { (void)TKapiFileLinkList::Create(TJsonValue(list)); }),
+                  u"EKapiInvalidKelvoResponse: Sizes of installation files add up to more than 64 bits with "
+                  u"file URL \"https://dl.example/b.cab\""_s);
+    // Up to the last byte that fits, the sizes are taken.
+    EXPECT_EQ(Links({sized(u"a.cab", "9223372036854775806"), sized(u"b.cab", "1")})->TotalSize().Value(),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(Links({sized(u"a.cab", "0")})->TotalSize().Value(), 0);
+}
+
 TEST(TKapiFileLinkList, FindsLinksByFileNameIgnoringCase) {
     const YKapiFileLinkList links = Links(
         {LinkJson(u"https://dl.example/data.cab"_s), LinkJson(u"https://dl.example/bin/setup.exe?v=2"_s)});
@@ -129,6 +186,13 @@ TEST(TKapiFileLinkList, FindsLinksByFileNameIgnoringCase) {
     EXPECT_FALSE(links->ContainsLinkWithFileName(u"setup"));
     EXPECT_FALSE(links->ContainsLinkWithFileName(u"bin/setup.exe"));
     EXPECT_EQ(links->LinkWithFileName(u"Setup.exe")->FileName(), u"setup.exe"_s);
+
+    // The server names its start file as the user sees it: the decoded name matches.
+    const YKapiFileLinkList encoded = Links({LinkJson(u"https://dl.example/my%20setup.exe"_s)});
+    const YKapiFileLink start = encoded->LinkWithFileName(u"MY SETUP.EXE");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->FileName(), u"my setup.exe"_s);
+    EXPECT_FALSE(encoded->ContainsLinkWithFileName(u"my%20setup.exe"));
 }
 
 TEST(TKapiFileLinkList, ReadsLinkObjectsFrozenSoACopyIsTheListItself) {

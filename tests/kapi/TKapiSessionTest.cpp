@@ -427,6 +427,14 @@ TEST_F(KapiSession, TellsEachRefusalAndBadReplyAsAFriendlyError) {
          cPrepare, eiCommunicationError, badReplyTitle, badReply,
          u"EKapiInvalidKelvoResponse: Server Kelvo returned link of installation file without HTTPS: "
          u"\"http://127.0.0.1:1/setup.exe\""_s},
+        {"negative link size", product(R"({"files": [{"name": "setup.exe", "size": 1, "linkSize": -1}]})"),
+         cPrepare, eiCommunicationError, badReplyTitle, badReply,
+         u"EKapiInvalidKelvoResponse: File URL \"https://"_s},
+        {"link sizes past 64 bits",
+         product(R"({"files": [{"name": "setup.exe", "size": 1, "linkSize": 9223372036854775807},
+                                {"name": "data.cab", "size": 1, "linkSize": 2}]})"),
+         cPrepare, eiCommunicationError, badReplyTitle, badReply,
+         u"EKapiInvalidKelvoResponse: Sizes of installation files add up to more than 64 bits with file URL "_s},
         {"auxiliary file not Base64",
          [](ordered_json& scenario) {
              Product(scenario, 0).erase("installTxi");
