@@ -11,8 +11,10 @@
 #include "TPureLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -120,13 +123,15 @@ void CopyBytes(int from, int to, const QString& fromPath, const QString& toPath)
     }
 }
 
-// Creates the file under its name in the folder; never replaces an entry, never follows a link.
-int CreateNew(const TFolder& folder, const QByteArray& name, const QString& path) {
-    const int fd =
-        ::openat(folder.Fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EPureFileError(u"Cannot create file \"%s\". %s", path, qt_error_string(errno));
-    return fd;
+// The first of the roads in NameWhenWhole, switched off only by tests (SavingDetail).
+std::atomic<bool> gUnnamedFilesAllowed{true};
+
+// Writes a new file's bytes into fd from their beginning, also when a road has to be given up and
+// the bytes go again by another one.
+using TFileWriter = std::function<void(int fd)>;
+
+[[noreturn]] void ThrowCannotCreate(const QString& path) {
+    throw EPureFileError(u"Cannot create file \"%s\". %s", path, qt_error_string(errno));
 }
 
 void CloseWritten(int fd, const QString& path, bool sync) {
@@ -136,6 +141,120 @@ void CloseWritten(int fd, const QString& path, bool sync) {
         throw EPureFileError(u"Cannot write file \"%s\". %s", path, qt_error_string(synced ? errno : error));
 }
 
+// Errors that say the folder's file system (or this process) cannot take the road, not that the
+// name or the disk failed: the file is then written by the next road.
+bool RoadUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EINVAL || error == ENOSYS || error == EPERM;
+}
+
+// An unnamed file in the folder (O_TMPFILE) that gets its name once written and, with sync, on
+// disk; a process killed before leaves no entry at all. false when the file system cannot hold an
+// unnamed file or it cannot be linked in here, before anything is named.
+bool WriteUnnamedThenLink(const TFolder& folder, const QByteArray& name, const QString& path, bool sync,
+                          const TFileWriter& writeBytes, std::vector<TPlaced>& placed) {
+    const int fd = ::openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return false;
+        ThrowCannotCreate(path);
+    }
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    writeBytes(fd);
+    if (sync && ::fsync(fd) != 0)
+        throw EPureFileError(u"Cannot write file \"%s\". %s", path, qt_error_string(errno));
+    // Linking refuses a name that exists and never follows a link at it. Through /proc any process
+    // may link its own unnamed file; AT_EMPTY_PATH serves where /proc is not mounted, but it needs
+    // a privilege.
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, procPath.constData(), folder.Fd(), name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != ENOENT)
+            ThrowCannotCreate(path);
+        if (::linkat(fd, "", folder.Fd(), name.constData(), AT_EMPTY_PATH) != 0) {
+            if (errno == ENOENT || errno == EPERM)
+                return false;
+            ThrowCannotCreate(path);
+        }
+    }
+    placed.push_back({name, {}});
+    closeFd.dismiss();
+    CloseWritten(fd, path, false);
+    return true;
+}
+
+// A hidden file of a name of its own in the folder, renamed to the file's name once written; a
+// process killed before leaves at most that hidden file, which does not make the folder count as
+// used. false when the file system can neither rename without replacing nor link, before anything
+// is named.
+bool WriteHiddenThenRename(const TFolder& folder, const QByteArray& name, const QString& path, bool sync,
+                           const TFileWriter& writeBytes, std::vector<TPlaced>& placed) {
+    QByteArray hidden;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        hidden = ".tandrel-" +
+                 QByteArray::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, '0') +
+                 ".part";
+        fd = ::openat(folder.Fd(), hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 99))
+            ThrowCannotCreate(path);
+    }
+    auto removeHidden =
+        qScopeGuard([&folder, &hidden] { (void)::unlinkat(folder.Fd(), hidden.constData(), 0); });
+    try {
+        writeBytes(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    CloseWritten(fd, path, sync);
+    if (::renameat2(folder.Fd(), hidden.constData(), folder.Fd(), name.constData(), RENAME_NOREPLACE) == 0) {
+        removeHidden.dismiss();
+    } else {
+        if (!RoadUnsupported(errno))
+            ThrowCannotCreate(path);
+        // Without a rename that refuses to replace, a second link does the same; the hidden name
+        // goes then.
+        if (::linkat(folder.Fd(), hidden.constData(), folder.Fd(), name.constData(), 0) != 0) {
+            if (RoadUnsupported(errno))
+                return false;
+            ThrowCannotCreate(path);
+        }
+    }
+    placed.push_back({name, {}});
+    return true;
+}
+
+// Creates the file under its name in the folder and writes it there: on a file system that offers
+// no way to name a whole file without replacing, a kill may leave a part of it under its name.
+void WriteUnderTheName(const TFolder& folder, const QByteArray& name, const QString& path, bool sync,
+                       const TFileWriter& writeBytes, std::vector<TPlaced>& placed) {
+    const int fd =
+        ::openat(folder.Fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        ThrowCannotCreate(path);
+    placed.push_back({name, {}});
+    try {
+        writeBytes(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    CloseWritten(fd, path, sync);
+}
+
+// Puts a new file into the folder so that its name shows only the whole file: whatever kills the
+// process meanwhile leaves the file complete or not there. The file is recorded in placed as soon
+// as it has its name. Never replaces an entry, never follows a link.
+void NameWhenWhole(const TFolder& folder, const QByteArray& name, const QString& path, bool sync,
+                   const TFileWriter& writeBytes, std::vector<TPlaced>& placed) {
+    if (gUnnamedFilesAllowed.load(std::memory_order_relaxed) &&
+        WriteUnnamedThenLink(folder, name, path, sync, writeBytes, placed))
+        return;
+    if (WriteHiddenThenRename(folder, name, path, sync, writeBytes, placed))
+        return;
+    WriteUnderTheName(folder, name, path, sync, writeBytes, placed);
+}
+
 // Puts one file into the folder and records it in placed before anything can fail halfway.
 // copiedStaged collects the staged files that were copied, to be removed once all is saved.
 void PlaceFile(const TFolder& folder, const TKapiFile& file, std::vector<TPlaced>& placed,
@@ -143,16 +262,10 @@ void PlaceFile(const TFolder& folder, const TKapiFile& file, std::vector<TPlaced
     const QByteArray name = QFile::encodeName(file.Name());
     const QString path = folder.Path() + file.Name();
     if (!file.IsStaged()) {
-        const int fd = CreateNew(folder, name, path);
-        placed.push_back({name, {}});
         const QByteArray& bytes = file.Content()->Bytes();
-        try {
-            WriteAllTo(fd, bytes.constData(), bytes.size(), path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        CloseWritten(fd, path, false);
+        NameWhenWhole(
+            folder, name, path, false,
+            [&bytes, &path](int fd) { WriteAllTo(fd, bytes.constData(), bytes.size(), path); }, placed);
         return;
     }
     // On the same file system a rename moves the bytes without copying them.
@@ -168,16 +281,17 @@ void PlaceFile(const TFolder& folder, const TKapiFile& file, std::vector<TPlaced
     if (from < 0)
         throw EPureFileError(u"Cannot open file \"%s\". %s", file.StagedPath(), qt_error_string(errno));
     const auto closeFrom = qScopeGuard([from] { ::close(from); });
-    const int to = CreateNew(folder, name, path);
-    placed.push_back({name, {}});
-    try {
-        CopyBytes(from, to, file.StagedPath(), path);
-    } catch (...) {
-        ::close(to);
-        throw;
-    }
-    // The staged bytes are removed only after this; they must not be lost to a crash.
-    CloseWritten(to, path, true);
+    // The staged bytes are removed only after the copy is synced; they must not be lost to a crash.
+    NameWhenWhole(
+        folder, name, path, true,
+        [from, &file, &path](int to) {
+            // A road given up starts over; a pipe (in tests) is read once only.
+            if (::lseek(from, 0, SEEK_SET) < 0 && errno != ESPIPE)
+                throw EPureFileError(u"Cannot copy file \"%s\" to \"%s\". %s", file.StagedPath(), path,
+                                     qt_error_string(errno));
+            CopyBytes(from, to, file.StagedPath(), path);
+        },
+        placed);
     copiedStaged.append(file.StagedPath());
 }
 
@@ -299,4 +413,8 @@ YKapiFriendlyError TargetFolderError(const QString& folder) {
     if (const QString reason = UnwritableTargetReason(folder); !reason.isEmpty())
         return SaveFailedError(folder, reason);
     return nullptr;
+}
+
+void SavingDetail::AllowUnnamedFiles(bool allowed) noexcept {
+    gUnnamedFilesAllowed.store(allowed, std::memory_order_relaxed);
 }

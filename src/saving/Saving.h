@@ -11,6 +11,8 @@ using TKapiSaveFilesDone = std::function<void()>;
 // the main thread: onDone when every file is saved, else onFailed with an eiSaveFilesError.
 // Files in memory are written; staged files are moved (renamed on the same file system, else
 // copied in the kernel and synced), and their staging folders are removed once all is saved.
+// A written or copied file gets its name only when whole (written unnamed, else under a hidden
+// temporary name), so that a process killed meanwhile leaves no part of a file under its name.
 // The folder must not exist yet or hold only hidden entries, none of them under a name of the
 // files (TitledFolderNotEmpty, nothing written); it is created with its parents. Nothing is
 // ever replaced or written through a link. A failure or Cancel takes back exactly what this
@@ -31,3 +33,9 @@ using TKapiSaveFilesDone = std::function<void()>;
 // IsUsableFolder, SaveFailedError with the UnwritableTargetReason; null when the files may go
 // there.
 [[nodiscard]] YKapiFriendlyError TargetFolderError(const QString& folder);
+
+namespace SavingDetail {
+// Where the folder's file system allows it, a file is written unnamed and linked in when whole;
+// tests switch that off to take the other road, a hidden temporary name renamed at the end.
+void AllowUnnamedFiles(bool allowed) noexcept;
+} // namespace SavingDetail

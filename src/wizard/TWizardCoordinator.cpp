@@ -203,11 +203,17 @@ void TWizardCoordinator::ProductDownloadFailed(const YKapiFriendlyError& error) 
 
 void TWizardCoordinator::RunOrSaveDone(TWizardIntent intent) {
     if (intent == wiInstall) {
-        // Owner-only and never deleted by the program: the installer runs from it after the end.
+        // Owner-only and never deleted by the program once the files are in it: the installer runs
+        // from it after the end.
         fInstallationFolderPath = CreateUniqueTempFolder();
         fWizardForm->NavigateTo(new TWizardSaveFilesFrame(
             fInstallationFiles, fInstallationFolderPath, [this] { InstallationFilesSaved(); },
-            [this](const YKapiFriendlyError& error) { SaveFilesFailed(error); }));
+            [this, folder = fInstallationFolderPath](const YKapiFriendlyError& error) {
+                // The failed saving has taken back its files; the folder made for this attempt goes
+                // too, and only while empty, so that nothing of it is left in the temporary folder.
+                QDir().rmdir(folder);
+                SaveFilesFailed(error);
+            }));
     } else {
         fWizardForm->NavigateTo(new TWizardSelectFolderFrame(
             fProduct, [this](const QString& folderPath) { SelectFolderDone(folderPath); }));

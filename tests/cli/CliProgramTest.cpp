@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -163,6 +164,25 @@ void MakeEarlierFolder(const QString& path, bool marked, int hoursAgo) {
     file.close();
     const timespec when[2] = {{::time(nullptr) - hoursAgo * 3600, 0}, {::time(nullptr) - hoursAgo * 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), when, 0), 0);
+}
+
+// Whether the process has a file open in the folder (an absolute path without links): a saving
+// that copies is writing there, under whatever name or none.
+bool WritesInto(qint64 pid, const QString& folder) {
+    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd/";
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    DIR* dir = ::opendir(fds.constData());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        char target[4096];
+        const ssize_t length = ::readlink(QByteArray(fds + entry->d_name).constData(), target, sizeof target);
+        if (length > 0 && QByteArray(target, length).startsWith(prefix))
+            found = true;
+    }
+    ::closedir(dir);
+    return found;
 }
 
 } // namespace
@@ -365,11 +385,12 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
            ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
                              << target,
            u"Smrk-a-Buk-9"_s);
+    const QString canonicalTarget = QFileInfo(Path("")).canonicalFilePath() + u"/ukladani"_s;
     QElapsedTimer waiting;
     waiting.start();
-    while (!QFileInfo::exists(target + u"/setup.exe"_s) && waiting.elapsed() < 60000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(QFileInfo::exists(target + u"/setup.exe"_s));
+    while (!WritesInto(process.processId(), canonicalTarget) && waiting.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WritesInto(process.processId(), canonicalTarget));
 
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -377,6 +398,46 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList());
     EXPECT_EQ(StagingFolders(), QStringList());
+}
+
+// Staged on the disk and saved to a tmpfs, the big file is copied; a SIGKILL during the copy must
+// not leave a part of it under its name, where it would pass for the whole installer.
+TEST_F(CliProgram, AKillDuringTheCopyLeavesNoShortFileUnderAServersName) {
+    TSmallDisk disk(Path("tmpfs"), "200m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    const QMap<QString, qint64> sizes{{u"f0.bin"_s, 157286400}, {u"f1.bin"_s, 1000}};
+    StartServer(
+        Scenario("{}", R"([{"name": "f0.bin", "size": 157286400}, {"name": "f1.bin", "size": 1000}])"));
+    const QString mount = QFileInfo(disk.Folder()).canonicalFilePath();
+    // The copy takes a fraction of a second; should it end before the test sees it, another run.
+    bool killedDuringTheCopy = false;
+    for (int attempt = 0; attempt < 3 && !killedDuringTheCopy; ++attempt) {
+        const QString target = mount + u"/cil"_s + QString::number(attempt);
+        QProcess process;
+        Launch(process,
+               ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
+                                 << target,
+               u"Smrk-a-Buk-9"_s);
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!process.waitForFinished(0) && !WritesInto(process.processId(), target) &&
+               waiting.elapsed() < 120000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (WritesInto(process.processId(), target)) {
+            ::kill(pid_t(process.processId()), SIGKILL);
+            killedDuringTheCopy = true;
+        }
+        ASSERT_TRUE(process.waitForFinished(120000));
+        for (const QFileInfo& entry : QDir(target).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                                 QDir::System | QDir::NoDotAndDotDot)) {
+            if (sizes.contains(entry.fileName())) {
+                EXPECT_EQ(entry.size(), sizes[entry.fileName()]) << entry.fileName().toStdString();
+            }
+        }
+        QDir(target).removeRecursively(); // room for the next run
+    }
+    EXPECT_TRUE(killedDuringTheCopy);
 }
 
 TEST_F(CliProgram, DebugModeWritesTheLogWithoutPasswords) {

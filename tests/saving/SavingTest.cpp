@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -424,4 +425,121 @@ TEST_F(SavingStagedFiles, CancelStopsBeforeTheNextFileTakesBackWhatWasSavedAndCa
     const QString log = Log();
     EXPECT_THAT(Std(log), HasSubstr("Kapi: SaveFilesToFolder: EKapiAbort: Operation aborted\r\n"));
     EXPECT_THAT(Std(log), Not(HasSubstr("SavingFile: \"" + Std(folder) + "/second.bin")));
+}
+
+// Both roads to a whole file under its name: unnamed until linked in, and where a file system
+// cannot hold an unnamed file, a hidden temporary name renamed at the end.
+class SavingWholeFiles : public SavingStagedFiles {
+protected:
+    void TearDown() override {
+        SavingDetail::AllowUnnamedFiles(true);
+        SavingStagedFiles::TearDown();
+    }
+
+    // The road's entries in the target while a file is being written: none, or the hidden one.
+    static bool IsHiddenPart(const QString& name) {
+        return QRegularExpression(u"^\\.tandrel-[0-9a-f]{8}\\.part$"_s).match(name).hasMatch();
+    }
+
+    struct TRoad {
+        const char* name;
+        bool unnamed;
+    };
+    static constexpr TRoad kRoads[] = {{"unnamed", true}, {"hidden name", false}};
+};
+
+// The staged file is a pipe on the disk, copied to a tmpfs: while the test holds back the rest of
+// its bytes, the target shows what a kill at that moment would leave.
+TEST_F(SavingWholeFiles, ACopyShowsUnderItsNameOnlyWhenWhole) {
+    TSmallDisk disk(Path(u"tmpfs"_s), "8m");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    ASSERT_TRUE(QDir().mkpath(Path(u"temp"_s)));
+    qputenv("TMPDIR", QFile::encodeName(Path(u"temp"_s)));
+    std::signal(SIGPIPE, SIG_IGN);
+    const QByteArray bytes = Pattern(1 << 20);
+    for (const TRoad& road : kRoads) {
+        SCOPED_TRACE(road.name);
+        SavingDetail::AllowUnnamedFiles(road.unnamed);
+        const YKapiStagingFolder staging = TKapiStagingFolder::Create();
+        const QString pipe = staging->Path() + u"first.part"_s;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        auto files = PureNew<TKapiFileList>();
+        files->Add(PureNew<TKapiFile>(u"first.bin"_s, pipe, bytes.size(), staging));
+        files->Add(FileOf(u"second.bin"_s, 5, 's'));
+        const QString folder = disk.Folder() + u'/' + QString::fromLatin1(road.name);
+        TSavingResult result;
+        const YKapiTask task = SaveFilesToFolder(
+            files, folder, [&result] { result.done = true; },
+            [&result](const YKapiFriendlyError& error) { result.error = error; });
+
+        int writer = -1;
+        QElapsedTimer timer;
+        timer.start();
+        while (writer < 0 && timer.elapsed() < 10000) {
+            writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GE(writer, 0) << std::strerror(errno);
+        ASSERT_EQ(::fcntl(writer, F_SETFL, 0), 0);
+        // Half of the bytes; the pipe holds far less, so most of them have been written meanwhile.
+        const qsizetype half = bytes.size() / 2;
+        ASSERT_EQ(::write(writer, bytes.constData(), size_t(half)), ssize_t(half));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const QStringList during = Entries(folder);
+        if (road.unnamed) {
+            EXPECT_EQ(during, QStringList());
+        } else {
+            ASSERT_EQ(during.size(), 1) << Std(during.join(u' '));
+            EXPECT_TRUE(IsHiddenPart(during[0])) << Std(during[0]);
+        }
+        ASSERT_EQ(::write(writer, bytes.constData() + half, size_t(bytes.size() - half)),
+                  ssize_t(bytes.size() - half));
+        ::close(writer);
+
+        EXPECT_TRUE(WaitUntil([&result] { return result.done || bool(result.error); }));
+        ASSERT_TRUE(result.done) << (result.error ? Std(result.error->Info()) : std::string());
+        EXPECT_EQ(Entries(folder), QStringList({u"first.bin"_s, u"second.bin"_s}));
+        EXPECT_TRUE(Content(folder + u"/first.bin"_s) == bytes);
+        EXPECT_EQ(Content(folder + u"/second.bin"_s), "sssss");
+    }
+}
+
+// A failure on either road leaves neither a part of the file nor its temporary name: the disk
+// fills during a copy, a name is too long for the file system once the bytes are written.
+TEST_F(SavingWholeFiles, AFailureLeavesNoPartAndNoTemporaryFile) {
+    TSmallDisk disk(Path(u"tmpfs"_s), "256k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    ASSERT_TRUE(QDir().mkpath(Path(u"temp"_s)));
+    qputenv("TMPDIR", QFile::encodeName(Path(u"temp"_s)));
+    for (const TRoad& road : kRoads) {
+        SavingDetail::AllowUnnamedFiles(road.unnamed);
+        const struct {
+            const char* fault;
+            qsizetype stagedSize;
+            QString extraName;
+            const char* reason;
+        } cases[] = {
+            {"full disk", 1 << 20, {}, "/setup.exe\". No space left on device"},
+            {"long name", 5000, QString(300, u'n'), "File name too long"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", " + c.fault);
+            const YKapiStagingFolder staging = TKapiStagingFolder::Create();
+            auto files = PureNew<TKapiFileList>();
+            files->Add(FileOf(u"readme.txt"_s, 100, 'r'));
+            files->Add(StagedFile(staging, u"setup.exe"_s, Pattern(c.stagedSize)));
+            if (!c.extraName.isEmpty())
+                files->Add(FileOf(c.extraName, 10, 'd'));
+            const QString folder =
+                disk.Folder() + u'/' + QString::fromLatin1(road.name) + u'-' + QString::fromLatin1(c.fault);
+            const TSavingResult result = Save(files, folder);
+            ASSERT_TRUE(result.error);
+            EXPECT_THAT(Std(result.error->TechDetails()->ToStringList().join(u'\n')), HasSubstr(c.reason));
+            EXPECT_EQ(Entries(folder), QStringList());
+            EXPECT_EQ(Content(files->Item(1)->StagedPath()), Pattern(c.stagedSize)) << "still staged";
+        }
+    }
 }

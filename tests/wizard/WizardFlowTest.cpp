@@ -339,6 +339,41 @@ TEST_F(WizardFlow, InstallsFromAFreshOwnerOnlyFolderAndTellsWhereTheFilesAreWhen
     }
 }
 
+// The server sends an "install.txi" of its own beside the one in its reply: two files of one name,
+// which the saving refuses. The folder made for that start goes again; the downloaded files wait
+// in their staging folder for another try.
+TEST_F(WizardFlow, AnInstallationThatCannotBeSavedLeavesNothingInTheTemporaryFolder) {
+    fServer->Simulator().SetScenario(TKelvoScenario::FromText(R"({
+      "companies": [{
+        "company": {"Name": "Truhlářství Dvořák s.r.o.", "IC": "45781206"},
+        "logins": [{"userId": "dvorak", "password": "Smrk-a-Buk-9"}],
+        "products": [
+          {"product": {"Name": "Velmora Sklad", "Version": "2025.1.0.0", "ReleaseDate": "2025-05-05",
+                       "LicenseNumber": "VS-100", "SubscriptionEndDate": "2027-01-31", "SubscriptionValid": true},
+           "startFile": "Setup.exe",
+           "installTxi": "[Instalace]\r\n",
+           "files": [{"name": "Setup.exe", "size": 3000}, {"name": "install.txi", "text": "[Jina]\r\n"}]}
+        ]
+      }]
+    })"));
+    StartWizard();
+    SignIn(kUser, kPassword);
+    ChooseProduct(u"VS-100"_s);
+    ASSERT_NE(WaitForPage<TWizardInstallOrSaveFrame>(), nullptr);
+    {
+        TOkAnswer error;
+        Next();
+        ASSERT_TRUE(WaitUntil([&] { return error.Answered(); }, 30s));
+        EXPECT_THAT(error.Said().text.toStdString(), HasSubstr("Instalační soubory nebylo možné uložit"));
+    }
+    ASSERT_NE(WaitForPage<TWizardInstallOrSaveFrame>(), nullptr);
+    EXPECT_EQ(
+        QDir(Path("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        StagingFolders());
+    EXPECT_EQ(StagingFolders().size(), 1);
+    EXPECT_EQ(Opened(), QStringList());
+}
+
 TEST_F(WizardFlow, SavesIntoAnEmptyFolderOnlyAndShowsIt) {
     StartWizard();
     SignIn(kUser, kPassword);
