@@ -19,7 +19,6 @@
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 #include "TWapiWebCall.h"
-#include "WapiTrustStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -173,9 +172,12 @@ private:
     QByteArray fExpected;
 };
 
-TRound DownloadWithWebCall(const QString& url, bool verify) {
+TRound DownloadWithWebCall(const QString& url, const QString& caFile, bool verify) {
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr));
+    TConnectionSettings connection;
+    connection.additionalCaFile = caFile;
+    config->SetConnection(connection);
     const YWapiRequest request = TWapiRequest::Create(wmGet, url, config, u"Download"_s);
     qint64 reports = 0;
     qint64 received = 0;
@@ -225,7 +227,6 @@ int main(int argc, char* argv[]) {
         if (!folder.isValid())
             Fail(u"No temporary folder"_s);
         const TServer server(folder);
-        WapiSetAdditionalCaFile(server.fCaFile);
         WapiLog().SetWriter(PureNew<TPureLogFileWriter>(folder.filePath(u"Tandrel.log"_s), 0));
         WapiLog().SetLevel(llInfo);
         std::printf("Downloading %s (%lld MiB), %d rounds of each, alternating\n", qPrintable(server.fUrl),
@@ -237,7 +238,7 @@ int main(int argc, char* argv[]) {
         QList<double> curlProcessor;
         qint64 peakResident = 0;
         for (int round = 1; round <= kRounds; ++round) {
-            const TRound wapi = DownloadWithWebCall(server.fUrl, round == 1);
+            const TRound wapi = DownloadWithWebCall(server.fUrl, server.fCaFile, round == 1);
             const TRound curl = DownloadWithCurl(server.fUrl, server.fCaFile);
             wapiSpeeds.append(MiBPerSecond(kFileSize, wapi.seconds));
             curlSpeeds.append(MiBPerSecond(kFileSize, curl.seconds));

@@ -6,7 +6,6 @@
 //   wizard_stall_bench [MIB] [ROUNDS]
 // Run it on a display (a virtual one: xvfb-run); bench/wizard_bench.sh does.
 
-#include "KapiEndpoints.h"
 #include "KapiStaging.h"
 #include "TKelvoScenario.h"
 #include "TKelvoSimulator.h"
@@ -17,7 +16,6 @@
 #include "TWizardInstallOrSaveFrame.h"
 #include "TWizardKapiLoginFrame.h"
 #include "TWizardSelectProductFrame.h"
-#include "WapiTrustStore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,9 +100,10 @@ struct TRound {
     std::size_t over16 = 0;
 };
 
-bool RunRound(const QString& user, const QString& password, TRound& round) {
-    TWizardForm form([](TWizardForm& window) -> YWizardCoordinator {
-        return PureNew<TWizardCoordinator>(&window, false, bcRelease);
+bool RunRound(const TConnectionSettings& connection, const QString& user, const QString& password,
+              TRound& round) {
+    TWizardForm form([&connection](TWizardForm& window) -> YWizardCoordinator {
+        return PureNew<TWizardCoordinator>(&window, connection, false, bcRelease);
     });
     form.show();
     auto* login = WaitForPage<TWizardKapiLoginFrame>(form);
@@ -163,14 +162,15 @@ int main(int argc, char* argv[]) {
     TKelvoSimulator simulator(TKelvoScenario::FromText(scenario), folder.filePath(u"certs"_s).toStdString());
     simulator.SetLogSink({});
     simulator.Start();
-    SetKelvoUrlOverride(QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ)));
-    WapiSetAdditionalCaFile(QString::fromStdString(simulator.CaFilePath().string()));
+    TConnectionSettings connection;
+    connection.startUrl = QString::fromStdString(simulator.StartSessionUrl(TKelvoSimEdition::CZ));
+    connection.additionalCaFile = QString::fromStdString(simulator.CaFilePath().string());
 
     std::printf("%lld MiB over loopback HTTPS in the wizard's window, %d rounds:\n", mib, rounds);
     std::vector<double> longest;
     for (int index = 1; index <= rounds; ++index) {
         TRound round;
-        if (!RunRound(u"bench"_s, u"Bench-Heslo-256"_s, round)) {
+        if (!RunRound(connection, u"bench"_s, u"Bench-Heslo-256"_s, round)) {
             std::fprintf(stderr, "round %d: the flow did not reach the install-or-save page\n", index);
             return 1;
         }
@@ -183,6 +183,5 @@ int main(int argc, char* argv[]) {
     }
     std::printf("longest stall of all rounds: %.1f ms (goal: under 50 ms)\n",
                 *std::max_element(longest.begin(), longest.end()));
-    SetKelvoUrlOverride({});
     return 0;
 }

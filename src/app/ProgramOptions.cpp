@@ -1,7 +1,6 @@
 #include "ProgramOptions.h"
 
 #include "KapiEndpoints.h"
-#include "WapiTrustStore.h"
 
 #include <QFileInfo>
 
@@ -15,18 +14,20 @@ const QString UsageBadKelvoUrl =
     u"Neplatná adresa serveru Kelvo „%s“: musí začínat https:// a obsahovat server."_s;
 const QString UsageUnreadableCaFile = u"Soubor s certifikáty „%s“ nelze přečíst."_s;
 
-void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile) {
+TConnectionSettings ConnectionSettingsOf(const QString& kelvoUrl, const QString& caFile) {
+    TConnectionSettings connection;
     if (!caFile.isEmpty()) {
         const QFileInfo file(caFile);
         if (!file.isFile() || !file.isReadable())
             throw EUsageError(UsageUnreadableCaFile, caFile);
-        WapiSetAdditionalCaFile(file.absoluteFilePath());
+        connection.additionalCaFile = file.absoluteFilePath();
     }
     if (!kelvoUrl.isEmpty()) {
         try {
-            SetKelvoUrlOverride(kelvoUrl);
+            connection.startUrl = CheckedStartUrl(kelvoUrl);
         } catch (const EPureException&) {
             throw EUsageError(UsageBadKelvoUrl, kelvoUrl);
         }
     }
+    return connection;
 }

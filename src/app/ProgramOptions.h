@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EPureException.h"
+#include "TConnectionSettings.h"
 
 #include <QString>
 
@@ -20,7 +21,8 @@ extern const QString UsageExtraArgument;
 extern const QString UsageBadKelvoUrl;
 extern const QString UsageUnreadableCaFile;
 
-// Applies --ca-file and --kelvo-url: the additional CA certificates for every web call and the
-// start address of both editions. Raises EUsageError for a file that cannot be read or an
-// address that is no absolute https URL.
-void ApplyServerOptions(const QString& kelvoUrl, const QString& caFile);
+// The connection settings of a program run from --kelvo-url (the start address of both
+// editions) and --ca-file (CA certificates trusted besides the system's); the program adds its
+// data folder as the TLS folder once it knows it. Raises EUsageError for a file that cannot be
+// read or an address that is no absolute https URL.
+[[nodiscard]] TConnectionSettings ConnectionSettingsOf(const QString& kelvoUrl, const QString& caFile);

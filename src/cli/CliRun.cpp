@@ -79,8 +79,8 @@ TCliRunSetup PrepareSettings(const TCliOptions& options) {
     setup.configFilePath = tandrel.ConfigFilePath();
     setup.storedConfig = TTandrelConfig::LoadFromFile(setup.configFilePath);
 
-    ApplyServerOptions(options.kelvoUrl, options.caFile);
-    TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
+    setup.connection = ConnectionSettingsOf(options.kelvoUrl, options.caFile);
+    setup.connection.tlsFolder = tandrel.OpenSslFolderPath();
 
     if (options.command == ccDownload) {
         // The path exactly as given; SavingFolders.h says where that differs from the wizard.

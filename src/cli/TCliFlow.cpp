@@ -45,8 +45,8 @@ TKapiFailed TCliFlow::FailedCallback() {
 void TCliFlow::Start(std::function<void(int exitCode)> finished) {
     fFinished = std::move(finished);
     Run(fpSigningIn, CliSigningIn,
-        TKapiSession::Start(fSetup.kelvo, fSetup.client, fSetup.proxyConfig, Bound(&TCliFlow::SessionStarted),
-                            FailedCallback()));
+        TKapiSession::Start(fSetup.kelvo, fSetup.client, fSetup.proxyConfig, fSetup.connection,
+                            Bound(&TCliFlow::SessionStarted), FailedCallback()));
 }
 
 void TCliFlow::Run(TPhase phase, const QString& progressText, const YKapiTask& task) {

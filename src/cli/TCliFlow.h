@@ -27,6 +27,7 @@ struct TCliRunSetup {
     YKapiClient client;
     YKapiAuthorization authorization;
     YProxyConfig proxyConfig;
+    TConnectionSettings connection;
     YTandrelConfig storedConfig;
     QString configFilePath;
     QString targetFolder;       // download: absolute, with a trailing "/"

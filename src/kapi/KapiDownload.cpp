@@ -10,7 +10,6 @@
 #include "TPureLog.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <thread>
@@ -34,8 +33,6 @@ const TPureLogSender kSender(u"TKapiSession"_s);
 constexpr qint64 kProgressStep = 100000;
 constexpr std::chrono::milliseconds kThrottleDelay{20};
 constexpr std::chrono::milliseconds kCancelPoll{10};
-
-std::atomic<std::chrono::milliseconds::rep> gFirstResumePause{1000};
 
 // A file of the staging folder, open for reading and writing.
 class TStagedFileSink final : public TKapiFileSink {
@@ -244,7 +241,7 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
         ++resumes;
         KapiLog().Warning(kSender, u"%s: Download of \"%s\" broke off, resuming at byte %d (%d of %d)",
                           task->Id(), link->FileName(), sink.Size(), resumes, kMaxResumes);
-        if (!PauseUnlessCanceled(*task, ResumePause(resumes)))
+        if (!PauseUnlessCanceled(*task, ResumePause(download.firstResumePause, resumes)))
             return frCanceled;
         request = ResumeRequest(download.requests.at(index), sink);
     }
@@ -252,12 +249,8 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
 
 } // namespace
 
-void SetFirstResumePause(std::chrono::milliseconds pause) {
-    gFirstResumePause = pause.count();
-}
-
-std::chrono::milliseconds ResumePause(int resume) {
-    return std::chrono::milliseconds(gFirstResumePause.load() << (resume - 1));
+std::chrono::milliseconds ResumePause(std::chrono::milliseconds first, int resume) {
+    return first * (1 << (resume - 1));
 }
 
 bool TKapiFileSink::Begin(int statusCode, const TWapiHeaderLookup& header) {

@@ -33,6 +33,7 @@ struct TKapiDownload {
     YKapiFileLinkList links;
     QList<YWapiRequest> requests; // one per link
     bool throttle = false;
+    std::chrono::milliseconds firstResumePause{std::chrono::seconds(1)};
     TKapiDownloadFilesProgress onProgress;
     TKapiDownloadFilesDone onDone;
     TKapiFailed onFailed;
@@ -46,10 +47,8 @@ void RunDownload(const TKapiDownload& download);
 // A broken file transfer is resumed this many times, after pauses of 1, 2 and 4 times the first.
 constexpr int kMaxResumes = 3;
 
-// The pause before the first resume (1 s), for every download of the process.
-void SetFirstResumePause(std::chrono::milliseconds pause);
-// The pause before resume number resume (1 to kMaxResumes).
-[[nodiscard]] std::chrono::milliseconds ResumePause(int resume);
+// The pause before resume number resume (1 to kMaxResumes), when the first one is first.
+[[nodiscard]] std::chrono::milliseconds ResumePause(std::chrono::milliseconds first, int resume);
 
 // The bytes of one file being downloaded, whatever holds them. A 200 reply writes the file from
 // its start (also when it answers a range request), a 206 reply continues it where the bytes on

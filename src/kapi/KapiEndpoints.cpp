@@ -1,7 +1,6 @@
 #include "KapiEndpoints.h"
 
 #include "EPureException.h"
-#include "TPureCriticalSection.h"
 
 #include <QUrl>
 
@@ -20,20 +19,11 @@ const QString kDownloadSkHost = QStringLiteral(TANDREL_DOWNLOAD_SK_HOST);
 const QString kWebSiteCzHost = QStringLiteral(TANDREL_WEBSITE_CZ_HOST);
 const QString kWebSiteSkHost = QStringLiteral(TANDREL_WEBSITE_SK_HOST);
 
-TPureCriticalSection& OverrideSection() {
-    static TPureCriticalSection section;
-    return section;
-}
-QString& Override() {
-    static QString url;
-    return url;
-}
-
 } // namespace
 
-QString StartSessionUrl(TKapiKelvo kelvo) {
-    if (QString url = KelvoUrlOverride(); !url.isEmpty())
-        return url;
+QString StartSessionUrl(TKapiKelvo kelvo, const TConnectionSettings& connection) {
+    if (!connection.startUrl.isEmpty())
+        return connection.startUrl;
     if (kelvo == ggCZ)
         return u"https://"_s + kKelvoCzHost + u"/installgate/iginfo/StartSession"_s;
     return u"https://"_s + kKelvoSkHost + u"/sk/installgate/iginfo/StartSession"_s;
@@ -50,17 +40,9 @@ QString WebSiteAddress(bool withoutScheme, TKapiKelvo kelvo) {
     return withoutScheme ? host : u"https://"_s + host;
 }
 
-void SetKelvoUrlOverride(const QString& url) {
-    if (!url.isEmpty()) {
-        const QUrl parsed(url, QUrl::StrictMode);
-        if (!parsed.isValid() || parsed.scheme() != u"https"_s || parsed.host().isEmpty())
-            throw EPureException(u"The session start address must be an absolute https URL: \"%s\"", url);
-    }
-    TPureSectionLock lock(OverrideSection());
-    Override() = url;
-}
-
-QString KelvoUrlOverride() {
-    TPureSectionLock lock(OverrideSection());
-    return Override();
+QString CheckedStartUrl(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != u"https"_s || parsed.host().isEmpty())
+        throw EPureException(u"The session start address must be an absolute https URL: \"%s\"", url);
+    return url;
 }

@@ -13,7 +13,6 @@
 #include "TKapiKelvoError.h"
 #include "TKapiReply.h"
 #include "TOpenSSL.h"
-#include "TPureCriticalSection.h"
 #include "TPureLog.h"
 #include "TWapiOutcome.h"
 #include "TWapiRequest.h"
@@ -35,15 +34,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const TPureLogSender kSender(u"TKapiSession"_s);
-
-TPureCriticalSection& OpenSslFolderSection() {
-    static TPureCriticalSection section;
-    return section;
-}
-QString& OpenSslFolder() {
-    static QString folder;
-    return folder;
-}
 
 // Reads the results of a reply and gives the step that hands them to the caller on the main
 // thread.
@@ -140,7 +130,8 @@ TKapiSession::TKapiSession(TKapiKelvo kelvo, QString apiBaseUrl, YKapiClient cli
 }
 
 YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const YProxyConfig& proxy,
-                              TKapiSessionStartDone onDone, TKapiFailed onFailed) {
+                              const TConnectionSettings& connection, TKapiSessionStartDone onDone,
+                              TKapiFailed onFailed) {
     YKapiTask task = NewTask(u"StartSession"_s);
     KapiLog().Notice(kSender, u"%s: Kelvo=%s, Client=%o, Proxy=%o", task->Id(), KelvoName(kelvo), client,
                      proxy);
@@ -150,6 +141,7 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     // The session's own configuration: later changes of the caller's proxy do not reach it.
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(CopyOf(proxy));
+    config->SetConnection(connection);
     config->Headers()->SetValue(u"Content-Type"_s, u"application/json; charset=utf-8"_s);
     config->Headers()->SetValue(
         u"Accept"_s, u"application/json, application/octet-stream, text/plain, text/html;q=0.5, */*;q=0.2"_s);
@@ -161,14 +153,14 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     call->task = task;
     call->operation = koStartSession;
     call->kelvo = kelvo;
-    call->request = PostRequest(StartSessionUrl(kelvo), std::move(body), config, task);
+    call->request = PostRequest(StartSessionUrl(kelvo, connection), std::move(body), config, task);
     // The trusted certificates are parsed while this thread reads the system's proxy settings:
     // each takes some tens of milliseconds before the first byte is sent. The future waits for
     // the parsing when the call ends, if it is still running then.
-    call->prepare = [folder = OpenSslFolderPath(), certificates = std::make_shared<std::future<void>>()] {
-        TOpenSSL::InstallToFolder(folder)->LoadToMemory();
+    call->prepare = [connection, certificates = std::make_shared<std::future<void>>()] {
+        TOpenSSL::InstallToFolder(connection.tlsFolder)->LoadToMemory();
         try {
-            *certificates = std::async(std::launch::async, &TWapiWebCall::PreloadTrustStore);
+            *certificates = std::async(std::launch::async, &TWapiWebCall::PreloadTrustStore, connection);
         } catch (const std::system_error&) {
             // No thread to spare: the exchange parses them itself.
         }
@@ -264,6 +256,7 @@ YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throt
     for (const YKapiFileLink& link : *download->links)
         download->requests.append(TWapiRequest::Create(wmGet, link->Url(), fConfig, task->Id()));
     download->throttle = throttleDownload;
+    download->firstResumePause = fConfig->Connection().firstResumePause;
     download->onProgress = std::move(onProgress);
     download->onDone = std::move(onDone);
     download->onFailed = std::move(onFailed);
@@ -275,20 +268,6 @@ YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throt
         RunDownload(*download);
     });
     return task;
-}
-
-void TKapiSession::SetFirstResumePause(std::chrono::milliseconds pause) {
-    ::SetFirstResumePause(pause);
-}
-
-void TKapiSession::SetOpenSslFolderPath(const QString& folderPath) {
-    TPureSectionLock lock(OpenSslFolderSection());
-    OpenSslFolder() = folderPath;
-}
-
-QString TKapiSession::OpenSslFolderPath() {
-    TPureSectionLock lock(OpenSslFolderSection());
-    return OpenSslFolder();
 }
 
 QString TKapiSession::InfoDetails() const {

@@ -43,12 +43,14 @@ public:
     TKapiSession(TKapiKelvo kelvo, QString apiBaseUrl, YKapiClient client, YWapiConfig config,
                  YWapiCallFactory callFactory = nullptr);
 
-    // Posts the client to the edition's start address (StartSessionUrl) and makes a session with
-    // the API address of the reply. The session keeps its own copy of the proxy configuration.
-    // Client and proxy are required.
+    // Posts the client to the edition's start address (StartSessionUrl, which the connection
+    // settings may replace) and makes a session with the API address of the reply. Before the
+    // call it hands the settings' TLS folder to the TLS layer, which only checks that the
+    // backend loads (a log line either way; an empty folder skips that). The session keeps its
+    // own copy of the proxy configuration and the settings. Client and proxy are required.
     [[nodiscard]] static YKapiTask Start(TKapiKelvo kelvo, const YKapiClient& client,
-                                         const YProxyConfig& proxy, TKapiSessionStartDone onDone,
-                                         TKapiFailed onFailed);
+                                         const YProxyConfig& proxy, const TConnectionSettings& connection,
+                                         TKapiSessionStartDone onDone, TKapiFailed onFailed);
 
     // The company and its licensed products. eiAccessDenied for wrong credentials.
     [[nodiscard]] YKapiTask GetProducts(const YKapiAuthorization& authorization, TKapiGetProductsDone onDone,
@@ -78,16 +80,6 @@ public:
     [[nodiscard]] TKapiKelvo Kelvo() const noexcept { return fKelvo; }
     [[nodiscard]] const QString& ApiBaseUrl() const noexcept { return fApiBaseUrl; }
     [[nodiscard]] const YKapiClient& Client() const noexcept { return fClient; }
-
-    // The pause before the first resume of a broken file transfer (1 s); the second and third wait
-    // twice and four times as long. For tests.
-    static void SetFirstResumePause(std::chrono::milliseconds pause);
-
-    // The application's data folder, handed to the TLS layer by every later Start of the process
-    // before its call: the system's OpenSSL serves, so no file is written there, and Start only
-    // checks that the TLS backend loads (a log line either way). Empty (the default) skips that.
-    static void SetOpenSslFolderPath(const QString& folderPath);
-    [[nodiscard]] static QString OpenSslFolderPath();
 
     [[nodiscard]] QString InfoDetails() const override;
 

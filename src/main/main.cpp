@@ -8,7 +8,6 @@
 #include "ProgramSignals.h"
 #include "Pure.h"
 #include "PureApplication.h"
-#include "TKapiSession.h"
 #include "TTandrel.h"
 #include "TWizardCoordinator.h"
 #include "TWizardForm.h"
@@ -145,10 +144,11 @@ int main(int argc, char* argv[]) {
     // soon as it is shown, instead of killing the process before it can clean up.
     InstallSignalHandlers();
     TOptions options;
+    TConnectionSettings connection;
     try {
         // Qt took its own options (-platform and the like) out of the arguments already.
         options = ParseOptions(QCoreApplication::arguments().mid(1));
-        ApplyServerOptions(options.kelvoUrl, options.caFile);
+        connection = ConnectionSettingsOf(options.kelvoUrl, options.caFile);
     } catch (const EUsageError& error) {
         std::fprintf(stderr, "%s: %s\n%s", qUtf8Printable(kProgramName), qUtf8Printable(error.Message()),
                      qUtf8Printable(kUsage));
@@ -165,11 +165,11 @@ int main(int argc, char* argv[]) {
     SetUrlOpener([](const QUrl& url) { OpenWithShell(url.toString(QUrl::FullyEncoded)); });
     SetApplicationErrorHandler(
         [](std::exception_ptr error, const TPureObject*) { ShowUnexpectedError(error); });
-    TKapiSession::SetOpenSslFolderPath(tandrel.OpenSslFolderPath());
+    connection.tlsFolder = tandrel.OpenSslFolderPath();
     // What earlier runs that were killed left in the temporary folder.
     RemoveStaleStagingFolders();
 
-    TWizardForm window(TWizardCoordinator::Factory(options.debug));
+    TWizardForm window(TWizardCoordinator::Factory(connection, options.debug));
     SetApplicationMainWindow(&window);
     bool interrupted = false;
     // Ctrl+C and SIGTERM close the window as its close box does: work in progress is cancelled

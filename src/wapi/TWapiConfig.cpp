@@ -33,6 +33,7 @@ void TWapiConfig::SetLogLevels(YWapiLogLevels logLevels) {
 YPureCopyable TWapiConfig::Copy() const {
     auto copy = PureNew<TWapiConfig>();
     copy->fProxy = CopyOf(fProxy);
+    copy->fConnection = fConnection;
     copy->fAuthorization = CopyOf(fAuthorization);
     copy->fHeaders = CopyOf(fHeaders);
     copy->fLogLevels = CopyOf(fLogLevels);

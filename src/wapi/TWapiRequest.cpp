@@ -22,6 +22,7 @@ TWapiRequest::TWapiRequest(TWapiMethod method, const QString& url, const YWapiIm
     fContent =
         content->IsFrozen() ? YPureData(const_cast<TPureData*>(content.get())) : content->MutableCopy();
     fProxy = CopyOf(config->Proxy());
+    fConnection = config->Connection();
     fAuthorization = CopyOf(config->Authorization());
     fLogLevels = CopyOf(config->LogLevels());
     fId = id;
@@ -33,6 +34,7 @@ TWapiRequest::TWapiRequest(const TWapiRequest& original, bool)
     , fHeaders(CopyOf(original.fHeaders))
     , fContent(CopyOf(original.fContent))
     , fProxy(CopyOf(original.fProxy))
+    , fConnection(original.fConnection)
     , fAuthorization(CopyOf(original.fAuthorization))
     , fLogLevels(CopyOf(original.fLogLevels))
     , fId(original.fId) {}

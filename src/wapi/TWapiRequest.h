@@ -5,8 +5,8 @@
 #include "TWapiConfig.h"
 
 // One HTTP request: method, absolute URL, headers, body, and private copies of the proxy
-// configuration, the HTTP authorization and the log levels of the configuration it was built
-// from, so that it can go to a background thread while the configuration stays with its owner.
+// configuration, the connection settings, the HTTP authorization and the log levels of the configuration it
+// was built from, so that it can go to a background thread while the configuration stays with its owner.
 class TWapiRequest final : public TPureCopyable {
 public:
     // The one construction every Create ends in. The headers are the configuration's,
@@ -44,6 +44,7 @@ public:
     [[nodiscard]] const YWapiHeaders& Headers() const noexcept { return fHeaders; }
     [[nodiscard]] const YPureData& Content() const noexcept { return fContent; }
     [[nodiscard]] const YProxyConfig& Proxy() const noexcept { return fProxy; }
+    [[nodiscard]] const TConnectionSettings& Connection() const noexcept { return fConnection; }
     [[nodiscard]] const YWapiLogLevels& LogLevels() const noexcept { return fLogLevels; }
     // A short name of the call for the logs, such as "StartSession"; may be empty.
     [[nodiscard]] const QString& Id() const noexcept { return fId; }
@@ -64,6 +65,7 @@ private:
     YWapiHeaders fHeaders;
     YPureData fContent;
     YProxyConfig fProxy;
+    TConnectionSettings fConnection;
     YWapiAuthorization fAuthorization;
     YWapiLogLevels fLogLevels;
     QString fId;

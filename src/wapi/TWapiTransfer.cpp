@@ -184,7 +184,7 @@ TWapiTransferResult TExchange::Run() {
     fOrigin = WapiOriginOf(fRequest.url);
     if (!fOrigin)
         return WapiFailure(fkGeneralError, FormatWithObjects(u"Invalid URL: %s", fRequest.url));
-    fAdditionalCaFile = WapiAdditionalCaFile();
+    fAdditionalCaFile = fSettings.additionalCaFile;
 
     TWapiTransferResult result;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TConnectionSettings.h"
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
 #include "TWapiBodySink.h"
@@ -38,16 +39,6 @@ struct TWapiTransferRequest {
     std::optional<TWapiCredentials> authorization;
 };
 
-struct TWapiTimeouts {
-    // The whole connection set-up, TLS handshake included.
-    std::chrono::milliseconds connect{std::chrono::seconds(30)};
-    // A transfer that moves fewer than lowSpeedLimit bytes per second for lowSpeedTime ends in
-    // a time-out. There is deliberately no limit on the whole exchange: a large download on a
-    // slow line must be able to finish.
-    std::chrono::seconds lowSpeedTime{60};
-    long lowSpeedLimit = 1;
-};
-
 // How the engine reaches its user while the exchange runs. Every callback runs on the thread
 // that called Perform; exceptions they raise end the exchange and leave Perform unchanged.
 struct TWapiTransferSettings {
@@ -57,6 +48,8 @@ struct TWapiTransferSettings {
     // Basic credentials for the chosen proxy, sent with the first request; unused without a proxy.
     std::optional<TWapiCredentials> proxyLogin;
     TWapiTimeouts timeouts;
+    // A PEM file of CA certificates trusted besides the system's; empty for none.
+    QString additionalCaFile;
     // Called when a direction begins (bytes so far 0) and whenever bytes of the body move in it,
     // with the total announced for that direction (0 when none was). Returning true cancels.
     std::function<bool(TWapiDataFlow flow, qint64 total, qint64 soFar)> onProgress;
@@ -77,7 +70,7 @@ struct TWapiTransferSettings {
 // a response, or a classified failure. It follows redirects itself, so that each one is counted
 // and logged: ten are followed, the eleventh fails; 303 switches to GET without body, the other
 // redirects keep the method. TLS is 1.2 or newer with the peer and its host name always
-// verified against the system's CA store plus the process's additional CA file (WapiTrustStore.h).
+// verified against the system's CA store plus the settings' additional CA file (WapiTrustStore.h).
 //
 // Log lines emitted through onLine: Info "OpenSSL loaded (%s from \"%s\")", "PROXY: Host=%s,
 // Port=%d" (after a separator), "PROXY: BasicAuthorization: UserName=%s", "PROXY: not used",

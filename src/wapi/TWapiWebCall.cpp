@@ -8,7 +8,6 @@
 #include "WapiLogMasking.h"
 #include "WapiTrustStore.h"
 
-#include <mutex>
 #include <typeinfo>
 
 #include <QSet>
@@ -16,15 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::mutex& TimeoutsSection() {
-    static std::mutex section;
-    return section;
-}
-TWapiTimeouts& ProcessTimeouts() {
-    static TWapiTimeouts timeouts;
-    return timeouts;
-}
 
 QString MessageOf(const std::exception& exception) {
     if (const auto* own = dynamic_cast<const EPureException*>(&exception))
@@ -125,7 +115,8 @@ TWapiTransferSettings TWapiWebCall::TransferSettings() {
         if (const YProxyAuthorization& login = proxy->Authorization())
             settings.proxyLogin = TWapiCredentials{login->UserName(), login->Password()};
     }
-    settings.timeouts = Timeouts();
+    settings.timeouts = fRequest->Connection().timeouts;
+    settings.additionalCaFile = fRequest->Connection().additionalCaFile;
     settings.onProgress = [this](TWapiDataFlow flow, qint64 total, qint64 soFar) {
         return Report(flow, total, soFar);
     };
@@ -257,16 +248,6 @@ QString TWapiWebCall::InfoDetails() const {
     return FormatWithObjects(u"Id=\"%s\", Request=%o", fId, fRequest);
 }
 
-void TWapiWebCall::SetTimeouts(const TWapiTimeouts& timeouts) {
-    const std::scoped_lock lock(TimeoutsSection());
-    ProcessTimeouts() = timeouts;
-}
-
-TWapiTimeouts TWapiWebCall::Timeouts() {
-    const std::scoped_lock lock(TimeoutsSection());
-    return ProcessTimeouts();
-}
-
-void TWapiWebCall::PreloadTrustStore() {
-    WapiPreloadTrustStore();
+void TWapiWebCall::PreloadTrustStore(const TConnectionSettings& connection) {
+    WapiPreloadTrustStore(connection.additionalCaFile);
 }

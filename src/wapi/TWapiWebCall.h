@@ -24,13 +24,9 @@ public:
 
     [[nodiscard]] QString InfoDetails() const override;
 
-    // The time-outs of every call of the process from now on: connecting 30 s, and a transfer
-    // that moves less than 1 byte per second for 60 s. Tests shorten them.
-    static void SetTimeouts(const TWapiTimeouts& timeouts);
-    [[nodiscard]] static TWapiTimeouts Timeouts();
-    // Parses the certificates the calls trust now, on the calling thread, so that the first call
-    // of a session does not wait for them; any thread, any time.
-    static void PreloadTrustStore();
+    // Parses the certificates that calls with these settings trust now, on the calling thread, so
+    // that the first call of a session does not wait for them; any thread, any time.
+    static void PreloadTrustStore(const TConnectionSettings& connection);
 
 private:
     [[nodiscard]] YWapiOutcome Exchange(const YPureStringList& techDetails);

@@ -13,15 +13,6 @@
 
 namespace {
 
-std::mutex& AdditionalCaSection() {
-    static std::mutex section;
-    return section;
-}
-QString& AdditionalCaPath() {
-    static QString path;
-    return path;
-}
-
 // The certificates every exchange trusts: libcurl's built-in CA bundle and folder (the system's
 // roots) and the additional CA file. Parsing the system's roots costs more than a small
 // exchange, so the store is built once per process (anew when the additional file changes) and
@@ -107,20 +98,10 @@ int OnVerify(int preverified, X509_STORE_CTX* store) {
 
 } // namespace
 
-void WapiSetAdditionalCaFile(const QString& filePath) {
-    const std::scoped_lock lock(AdditionalCaSection());
-    AdditionalCaPath() = filePath;
-}
-
-QString WapiAdditionalCaFile() {
-    const std::scoped_lock lock(AdditionalCaSection());
-    return AdditionalCaPath();
-}
-
-void WapiPreloadTrustStore() {
+void WapiPreloadTrustStore(const QString& additionalCaFile) {
     try {
         const TWapiCurlHandle handle;
-        if (X509_STORE* store = SharedTrustStore(handle.Get(), WapiAdditionalCaFile()))
+        if (X509_STORE* store = SharedTrustStore(handle.Get(), additionalCaFile))
             X509_STORE_free(store);
     } catch (const std::exception&) {
         // libcurl cannot make a handle: the exchange that needs one reports it.

@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 
 // The certificates the web calls trust, and how a TLS context of an exchange is given them:
-// the system's roots plus the process's additional CA file, parsed once and shared, and a
+// the system's roots plus an additional CA file, parsed once and shared, and a
 // verification that shows each certificate of the peer's chain to the exchange.
 
 // One certificate of the peer's chain as the verification saw it.
@@ -24,15 +24,10 @@ struct TWapiCertificateCheck {
 // the handshake.
 using TWapiCertificateWitness = std::function<bool(const TWapiCertificateCheck& check)>;
 
-// A PEM file of CA certificates trusted in addition to the system's, for every exchange of the
-// process from now on (the --ca-file setting); empty for none.
-void WapiSetAdditionalCaFile(const QString& filePath);
-[[nodiscard]] QString WapiAdditionalCaFile();
-
-// Parses the trusted certificates now, on the calling thread, so that the next exchange finds
-// them ready; any thread, any time. A file that cannot be read is left for that exchange to
-// report.
-void WapiPreloadTrustStore();
+// Parses the trusted certificates (the system's and the additional CA file, if any) now, on
+// the calling thread, so that the next exchange finds them ready; any thread, any time. A file
+// that cannot be read is left for that exchange to report.
+void WapiPreloadTrustStore(const QString& additionalCaFile);
 
 // Readies the TLS context libcurl made for a connection of the handle (its SSL context
 // callback): the shared store with the given additional CA file, and the witness shown every

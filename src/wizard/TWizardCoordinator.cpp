@@ -51,9 +51,10 @@ void ShowPlainMessage(QWidget* parent, const QString& text) {
 
 } // namespace
 
-TWizardCoordinator::TWizardCoordinator(TWizardForm* wizardForm, bool debugMode,
-                                       TBuildConfiguration buildConfiguration)
-    : fWizardForm(wizardForm) {
+TWizardCoordinator::TWizardCoordinator(TWizardForm* wizardForm, TConnectionSettings connection,
+                                       bool debugMode, TBuildConfiguration buildConfiguration)
+    : fWizardForm(wizardForm)
+    , fConnection(std::move(connection)) {
     PURE_ASSERT(wizardForm != nullptr);
     QGuiApplication::setApplicationDisplayName(fWizardForm->windowTitle());
     const TTandrel& tandrel = TheTandrel();
@@ -63,9 +64,9 @@ TWizardCoordinator::TWizardCoordinator(TWizardForm* wizardForm, bool debugMode,
     fClient = PureNew<TKapiClient>(tandrel.Version(), tandrel.Language());
 }
 
-TWizardForm::TCoordinatorFactory TWizardCoordinator::Factory(bool debugMode) {
-    return [debugMode](TWizardForm& form) -> YWizardCoordinator {
-        return PureNew<TWizardCoordinator>(&form, debugMode);
+TWizardForm::TCoordinatorFactory TWizardCoordinator::Factory(TConnectionSettings connection, bool debugMode) {
+    return [connection = std::move(connection), debugMode](TWizardForm& form) -> YWizardCoordinator {
+        return PureNew<TWizardCoordinator>(&form, connection, debugMode);
     };
 }
 
@@ -100,7 +101,7 @@ void TWizardCoordinator::KapiLoginDone(TKapiKelvo kelvo, const YKapiAuthorizatio
 
 void TWizardCoordinator::PushFetchPage(TProductsFetchingFailed failed) {
     fWizardForm->NavigateTo(new TWizardFetchProductsFrame(
-        fKelvo, fProxyConfig, fKapiAuthorization, fClient,
+        fKelvo, fProxyConfig, fConnection, fKapiAuthorization, fClient,
         [this](const YKapiSession& session, const YKapiCompany& company, const YKapiProductList& products) {
             ProductsFetchingDone(session, company, products);
         },

@@ -14,11 +14,12 @@ class TWizardCoordinator final : public TWizardCoordinatorInterface {
 public:
     // The window owns the coordinator and outlives it. Debug mode begins at once when asked for
     // (the program's --debug) and in a debug build.
-    explicit TWizardCoordinator(TWizardForm* wizardForm, bool debugMode = false,
-                                TBuildConfiguration buildConfiguration = TheTandrel().BuildConfiguration());
+    TWizardCoordinator(TWizardForm* wizardForm, TConnectionSettings connection, bool debugMode = false,
+                       TBuildConfiguration buildConfiguration = TheTandrel().BuildConfiguration());
 
     // What the window makes when it is first shown.
-    [[nodiscard]] static TWizardForm::TCoordinatorFactory Factory(bool debugMode = false);
+    [[nodiscard]] static TWizardForm::TCoordinatorFactory Factory(TConnectionSettings connection,
+                                                                  bool debugMode = false);
 
     void Start() override;
     void UserRequiresDebugMode() override;
@@ -54,6 +55,7 @@ private:
     TWizardForm* const fWizardForm;
     TWizardRunningMode fRunningMode = rmNormal;
     YKapiClient fClient;
+    const TConnectionSettings fConnection;
     TKapiKelvo fKelvo = ggCZ;
     YKapiAuthorization fKapiAuthorization;
     bool fSaveKapiAuthorization = false;

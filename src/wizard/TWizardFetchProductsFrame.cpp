@@ -10,6 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 TWizardFetchProductsFrame::TWizardFetchProductsFrame(TKapiKelvo kelvo, YProxyConfig proxyConfig,
+                                                     TConnectionSettings connection,
                                                      YKapiAuthorization authorization, YKapiClient client,
                                                      TProductsFetchingDone done,
                                                      TProductsFetchingFailed failed, QWidget* parent)
@@ -17,6 +18,7 @@ TWizardFetchProductsFrame::TWizardFetchProductsFrame(TKapiKelvo kelvo, YProxyCon
     , fKelvo(kelvo)
     , fClient(std::move(client))
     , fProxyConfig(std::move(proxyConfig))
+    , fConnection(std::move(connection))
     , fAuthorization(std::move(authorization))
     , fOnDone(std::move(done))
     , fOnFailed(std::move(failed))
@@ -36,7 +38,7 @@ void TWizardFetchProductsFrame::Presented() {
     // The callbacks also check that the page still exists: the window may delete it directly.
     QPointer<TWizardFetchProductsFrame> self(this);
     fCurrentTask = TKapiSession::Start(
-        fKelvo, fClient, fProxyConfig,
+        fKelvo, fClient, fProxyConfig, fConnection,
         [self](const YKapiSession& session) {
             if (self)
                 self->SessionStartDone(session);

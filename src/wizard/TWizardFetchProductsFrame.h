@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TConnectionSettings.h"
 #include "TKapiClient.h"
 #include "TKapiTask.h"
 #include "TProxyConfig.h"
@@ -15,8 +16,9 @@ class TWizardFetchProductsFrame final : public TWizardFrame {
     Q_OBJECT
 
 public:
-    TWizardFetchProductsFrame(TKapiKelvo kelvo, YProxyConfig proxyConfig, YKapiAuthorization authorization,
-                              YKapiClient client, TProductsFetchingDone done, TProductsFetchingFailed failed,
+    TWizardFetchProductsFrame(TKapiKelvo kelvo, YProxyConfig proxyConfig, TConnectionSettings connection,
+                              YKapiAuthorization authorization, YKapiClient client,
+                              TProductsFetchingDone done, TProductsFetchingFailed failed,
                               QWidget* parent = nullptr);
     ~TWizardFetchProductsFrame() override;
 
@@ -33,6 +35,7 @@ private:
     TKapiKelvo fKelvo;
     YKapiClient fClient;
     YProxyConfig fProxyConfig;
+    TConnectionSettings fConnection;
     YKapiAuthorization fAuthorization;
     TProductsFetchingDone fOnDone;
     TProductsFetchingFailed fOnFailed;

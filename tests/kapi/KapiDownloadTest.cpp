@@ -322,10 +322,9 @@ TEST(KapiDownload, OnlyABrokenTransferIsResumedAndAtMostThreeTimes) {
 }
 
 TEST(KapiDownload, ThePausesBeforeTheResumesDouble) {
-    EXPECT_EQ(ResumePause(1), std::chrono::seconds(1));
-    EXPECT_EQ(ResumePause(2), std::chrono::seconds(2));
-    EXPECT_EQ(ResumePause(kMaxResumes), std::chrono::seconds(4));
-    SetFirstResumePause(std::chrono::milliseconds(10));
-    EXPECT_EQ(ResumePause(3), std::chrono::milliseconds(40));
-    SetFirstResumePause(std::chrono::seconds(1));
+    const std::chrono::milliseconds first = TConnectionSettings().firstResumePause;
+    EXPECT_EQ(ResumePause(first, 1), std::chrono::seconds(1));
+    EXPECT_EQ(ResumePause(first, 2), std::chrono::seconds(2));
+    EXPECT_EQ(ResumePause(first, kMaxResumes), std::chrono::seconds(4));
+    EXPECT_EQ(ResumePause(std::chrono::milliseconds(10), 3), std::chrono::milliseconds(40));
 }

@@ -60,15 +60,14 @@ TEST(KapiEndpoints, GiveEachEditionItsAddresses) {
     EXPECT_NE(WebSiteAddress(true, ggCZ), WebSiteAddress(true, ggSK));
     EXPECT_FALSE(WebSiteAddress(true, ggCZ).contains(u'/'));
 
-    SetKelvoUrlOverride(u"https://127.0.0.1:8443/installgate/iginfo/StartSession"_s);
-    EXPECT_EQ(StartSessionUrl(ggSK), u"https://127.0.0.1:8443/installgate/iginfo/StartSession"_s);
+    TConnectionSettings simulated;
+    simulated.startUrl = CheckedStartUrl(u"https://127.0.0.1:8443/installgate/iginfo/StartSession"_s);
+    EXPECT_EQ(StartSessionUrl(ggSK, simulated), u"https://127.0.0.1:8443/installgate/iginfo/StartSession"_s);
     EXPECT_NE(DownloadPageUrl(ggCZ), u"https://127.0.0.1:8443/upgrade"_s) << "only the start is replaced";
-    SetKelvoUrlOverride({});
     EXPECT_TRUE(StartSessionUrl(ggSK).endsWith(u"/sk/installgate/iginfo/StartSession"_s));
     for (const QString& bad :
          {u"http://127.0.0.1/StartSession"_s, u"127.0.0.1/StartSession"_s, u"https:///x"_s})
-        EXPECT_THROW(SetKelvoUrlOverride(bad), EPureException) << bad.toStdString();
-    EXPECT_EQ(KelvoUrlOverride(), QString());
+        EXPECT_THROW((void)CheckedStartUrl(bad), EPureException) << bad.toStdString();
 }
 
 TEST(KapiErrors, DownloadFromWebAdviceShowsTheSiteAndLeadsToTheDownloadPage) {

@@ -111,19 +111,14 @@ protected:
         fOriginalTemp = new QByteArray(qgetenv("TMPDIR"));
         fTempFolder = new QTemporaryDir;
         qputenv("TMPDIR", QFile::encodeName(fTempFolder->path()));
-        TKapiSession::SetFirstResumePause(std::chrono::milliseconds(10));
         fSimulator = new TKelvoSimulator(TKelvoScenario::FromJson(BaseScenario()), Std(fCertFolder->path()));
         fSimulator->SetLogSink({});
         fSimulator->Start();
-        WapiSetAdditionalCaFile(QtText(fSimulator->CaFilePath().string()));
     }
     static void TearDownTestSuite() {
-        TKapiSession::SetFirstResumePause(std::chrono::seconds(1));
         qputenv("TMPDIR", *fOriginalTemp);
         delete fTempFolder;
         delete fOriginalTemp;
-        WapiSetAdditionalCaFile({});
-        SetKelvoUrlOverride({});
         delete fSimulator;
         delete fCertFolder;
     }
@@ -157,11 +152,15 @@ protected:
 
     // Starts a session of the edition at the simulator's start address; null when it failed.
     static YKapiSession StartSession(TReceived& received, TKapiKelvo kelvo = ggCZ) {
-        SetKelvoUrlOverride(
-            QtText(fSimulator->StartSessionUrl(kelvo == ggCZ ? TKelvoSimEdition::CZ : TKelvoSimEdition::SK)));
+        TConnectionSettings connection;
+        connection.startUrl =
+            QtText(fSimulator->StartSessionUrl(kelvo == ggCZ ? TKelvoSimEdition::CZ : TKelvoSimEdition::SK));
+        connection.additionalCaFile = QtText(fSimulator->CaFilePath().string());
+        // The resumes of the broken transfers need not wait long.
+        connection.firstResumePause = std::chrono::milliseconds(10);
         YKapiSession session;
         const YKapiTask task = TKapiSession::Start(
-            kelvo, Client(), DirectProxy(),
+            kelvo, Client(), DirectProxy(), connection,
             [&](const YKapiSession& started) {
                 ++received.doneCalls;
                 session = started;

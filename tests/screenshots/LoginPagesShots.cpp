@@ -78,9 +78,9 @@ bool RenderLoginPages(const QDir& dir) {
         ok = SaveDialog(dialog, dir.filePath(u"dialog-connection-settings.png"_s)) && ok;
     }
     // Not presented: no server is asked for a picture.
-    ok = SavePage(
-             new TWizardFetchProductsFrame(ggCZ, PureNew<TProxyConfig>(), kapiAuthorization, nullptr, {}, {}),
-             dir.filePath(u"page-fetch-products.png"_s), false) &&
+    ok = SavePage(new TWizardFetchProductsFrame(ggCZ, PureNew<TProxyConfig>(), TConnectionSettings(),
+                                                kapiAuthorization, nullptr, {}, {}),
+                  dir.filePath(u"page-fetch-products.png"_s), false) &&
          ok;
 
     auto* list = new TWizardSelectProductFrame(company, products, {});

@@ -1,10 +1,8 @@
 #include "TKelvoTestServer.h"
 
-#include "KapiEndpoints.h"
 #include "TProxyDirectRouting.h"
 #include "TPureVersion.h"
 #include "WaitUntil.h"
-#include "WapiTrustStore.h"
 
 #include <QTemporaryDir>
 
@@ -15,13 +13,8 @@ TKelvoTestServer::TKelvoTestServer(TKelvoScenario scenario, std::filesystem::pat
                                           : std::move(certFolder)) {
     fSimulator.SetLogSink({});
     fSimulator.Start();
-    WapiSetAdditionalCaFile(QString::fromStdString(fSimulator.CaFilePath().string()));
-    SetKelvoUrlOverride(QString::fromStdString(fSimulator.StartSessionUrl(TKelvoSimEdition::CZ)));
-}
-
-TKelvoTestServer::~TKelvoTestServer() {
-    SetKelvoUrlOverride({});
-    WapiSetAdditionalCaFile({});
+    fConnection.additionalCaFile = QString::fromStdString(fSimulator.CaFilePath().string());
+    fConnection.startUrl = QString::fromStdString(fSimulator.StartSessionUrl(TKelvoSimEdition::CZ));
 }
 
 YKapiClient TKelvoTestServer::Client() {
@@ -35,7 +28,7 @@ YProxyConfig TKelvoTestServer::DirectProxy() {
 TKelvoTestLogin TKelvoTestServer::SignIn(const YKapiAuthorization& authorization) const {
     TKelvoTestLogin login;
     const YKapiTask start =
-        TKapiSession::Start(ggCZ, Client(), DirectProxy(),
+        TKapiSession::Start(ggCZ, Client(), DirectProxy(), fConnection,
                             [&login](const YKapiSession& session) { login.session = session; }, {});
     if (!WaitUntil([&login] { return bool(login.session); }, std::chrono::seconds(30)))
         return login;

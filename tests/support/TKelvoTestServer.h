@@ -20,18 +20,18 @@ struct TKelvoTestLogin {
     YKapiProductList products;
 };
 
-// kelvo-sim on loopback over HTTPS as the server of the wizard's tests and screenshots. While it
-// lives, the program's Kelvo address (the Czech edition's) leads to it and its certificate
-// authority is trusted; both are reset when it goes.
+// kelvo-sim on loopback over HTTPS as the server of the wizard's tests and screenshots; its
+// connection settings lead the Czech edition's session start to it and trust its certificate
+// authority.
 class TKelvoTestServer final {
 public:
     // The certificates go to certFolder, or to a temporary folder of the server's own.
     explicit TKelvoTestServer(TKelvoScenario scenario, std::filesystem::path certFolder = {});
-    ~TKelvoTestServer();
     TKelvoTestServer(const TKelvoTestServer&) = delete;
     TKelvoTestServer& operator=(const TKelvoTestServer&) = delete;
 
     [[nodiscard]] TKelvoSimulator& Simulator() noexcept { return fSimulator; }
+    [[nodiscard]] const TConnectionSettings& Connection() const noexcept { return fConnection; }
 
     // The client and the connection of the wizard's Czech edition, going to the server directly.
     [[nodiscard]] static YKapiClient Client();
@@ -44,4 +44,5 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> fOwnCertFolder;
     TKelvoSimulator fSimulator;
+    TConnectionSettings fConnection;
 };

@@ -27,9 +27,10 @@ public:
     YPureCopyable Copy() const override { return YPureCopyable(const_cast<TTestAuthorization*>(this)); }
 };
 
-YWapiConfig DirectConfig() {
+YWapiConfig DirectConfig(const TConnectionSettings& connection = TestConnection()) {
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(PureNew<TProxyConfig>(PureNew<TProxyDirectRouting>(), nullptr));
+    config->SetConnection(connection);
     return config;
 }
 
@@ -203,6 +204,18 @@ TEST_F(WapiWebCall, ResponsesAreClassifiedByStatusAndLength) {
     }
 }
 
+// The settings travel with each request: calls of one process with and without the test CA, one
+// after the other and both ways round, each get what their own settings trust.
+TEST_F(WapiWebCall, EachCallTrustsWhatItsOwnConnectionSettingsTrust) {
+    const QString url = fServer->Url(u"/hello"_s);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Execute(TWapiRequest::Create(wmGet, url, DirectConfig(TConnectionSettings()), {}))->Type(),
+                  otSslError);
+        EXPECT_EQ(Execute(TWapiRequest::Create(wmGet, url, DirectConfig(), {}))->Type(),
+                  otSuccessHttpResponse);
+    }
+}
+
 TEST_F(WapiWebCall, TheResponseKeepsTheFirstValueOfEachHeaderAndTheReasonPhrase) {
     TTestRawServer raw(
         "HTTP/1.1 203 Partly Trusted\r\nContent-Length: 2\r\nX-Twice: first\r\nx-twice: second\r\n"
@@ -218,13 +231,12 @@ TEST_F(WapiWebCall, TheResponseKeepsTheFirstValueOfEachHeaderAndTheReasonPhrase)
 }
 
 TEST_F(WapiWebCall, FailuresEndInTheirOutcomeAfterTheErrorLine) {
-    const TWapiTimeouts original = TWapiWebCall::Timeouts();
     // Only the stalled server needs short timeouts; on a loaded machine (or under the sanitizers)
     // eleven TLS handshakes may take longer than they allow.
-    TWapiTimeouts shortened;
-    shortened.connect = 500ms;
-    shortened.lowSpeedTime = 1s;
-    shortened.lowSpeedLimit = 100;
+    TConnectionSettings shortened = TestConnection();
+    shortened.timeouts.connect = 500ms;
+    shortened.timeouts.lowSpeedTime = 1s;
+    shortened.timeouts.lowSpeedLimit = 100;
     TTestRawServer stalled("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123", TTestRawServer::reStall);
     struct Case {
         const char* name;
@@ -248,8 +260,8 @@ TEST_F(WapiWebCall, FailuresEndInTheirOutcomeAfterTheErrorLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TWapiWebCall::SetTimeouts(c.type == otTimeoutError ? shortened : original);
-        const YWapiOutcome outcome = Execute(Get(c.url));
+        const YWapiConfig config = DirectConfig(c.type == otTimeoutError ? shortened : TestConnection());
+        const YWapiOutcome outcome = Execute(TWapiRequest::Create(wmGet, c.url, config, {}));
         EXPECT_EQ(outcome->Type(), c.type);
         EXPECT_FALSE(outcome->Response());
         const QStringList lines = LogLines();
@@ -263,7 +275,6 @@ TEST_F(WapiWebCall, FailuresEndInTheirOutcomeAfterTheErrorLine) {
         }
         EXPECT_EQ(lines.back(), u"W TWapiWebCall: Outcome="_s + outcome->Info());
     }
-    TWapiWebCall::SetTimeouts(original);
 
     // Every redirect is logged after a separator, the eleventh as well.
     const QStringList lines = LogLines();
@@ -450,6 +461,7 @@ TEST_F(WapiWebCall, TheChosenProxyCarriesItsLoginAndRefusalsAreProxyAuthorizatio
     const TTestProxy guarded({TTestProxy::TLogin{u"user"_s, u"secret"_s}, {fServer->Port()}});
     auto through = [](const TTestProxy& proxy, const QString& password) {
         auto config = PureNew<TWapiConfig>();
+        config->SetConnection(TestConnection());
         config->SetProxy(PureNew<TProxyConfig>(
             PureNew<TProxyCustomRouting>(u"127.0.0.1"_s, proxy.Port()),
             password.isEmpty() ? nullptr : PureNew<TProxyAuthorization>(u"user"_s, password)));

@@ -1,23 +1,16 @@
 #include "WapiTestSupport.h"
 
 #include "TTestPki.h"
-#include "WapiTrustStore.h"
 
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Every exchange of the test process trusts the test CA, as the --ca-file setting would.
-class TrustTestCa : public testing::Environment {
-public:
-    void SetUp() override { WapiSetAdditionalCaFile(TTestPki::Shared().caFile); }
-};
-[[maybe_unused]] testing::Environment* const kTrustTestCa =
-    testing::AddGlobalTestEnvironment(new TrustTestCa);
-
-} // namespace
+TConnectionSettings TestConnection() {
+    TConnectionSettings connection;
+    connection.additionalCaFile = TTestPki::Shared().caFile;
+    return connection;
+}
 
 const TWapiTransferResponse& TWapiRun::Response() const {
     static const TWapiTransferResponse none;
@@ -58,6 +51,8 @@ qsizetype TWapiRun::CountLines(const QString& prefix) const {
 
 TWapiRun RunTransfer(TWapiTransferRequest request, TWapiTransferSettings settings) {
     TWapiRun run;
+    if (settings.additionalCaFile.isEmpty())
+        settings.additionalCaFile = TTestPki::Shared().caFile;
     settings.traceWire = true;
     settings.onLine = [&run, next = settings.onLine](TPureLogLevel level, bool separate,
                                                      const QString& text) {

@@ -39,6 +39,10 @@ struct TWapiRun {
 
 // Performs the exchange with the wire trace on, recording what the engine reports. Callbacks
 // already set in the settings are kept and called as well.
+// Connection settings that trust the test CA, as the --ca-file setting would.
+[[nodiscard]] TConnectionSettings TestConnection();
+
+// Runs one exchange; without an additional CA file of its own it trusts the test CA.
 [[nodiscard]] TWapiRun RunTransfer(TWapiTransferRequest request, TWapiTransferSettings settings = {});
 
 // "Basic dXNlcjpzZWNyZXQ=" stands for user:secret.

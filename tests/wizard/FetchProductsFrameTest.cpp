@@ -54,8 +54,8 @@ protected:
 
     std::unique_ptr<TWizardFetchProductsFrame> NewPage(TReport& report, const QString& password = kPassword) {
         return std::make_unique<TWizardFetchProductsFrame>(
-            ggCZ, TKelvoTestServer::DirectProxy(), PureNew<TKapiAuthorization>(kUserId, password),
-            TKelvoTestServer::Client(),
+            ggCZ, TKelvoTestServer::DirectProxy(), fServer->Connection(),
+            PureNew<TKapiAuthorization>(kUserId, password), TKelvoTestServer::Client(),
             [&report](const YKapiSession& session, const YKapiCompany& company,
                       const YKapiProductList& products) {
                 ++report.doneCalls;
@@ -75,7 +75,7 @@ protected:
         YKapiTask products;
         const auto failed = [&error](const YKapiFriendlyError& failure) { error = failure; };
         const YKapiTask start = TKapiSession::Start(
-            ggCZ, TKelvoTestServer::Client(), TKelvoTestServer::DirectProxy(),
+            ggCZ, TKelvoTestServer::Client(), TKelvoTestServer::DirectProxy(), fServer->Connection(),
             [&](const YKapiSession& session) {
                 products = session->GetProducts(
                     PureNew<TKapiAuthorization>(kUserId, password),

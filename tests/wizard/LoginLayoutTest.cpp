@@ -82,8 +82,9 @@ TEST(LoginLayoutTest, PagesAndDialogAreLaidOutSoundly) {
          }},
         {"fetch page",
          [&] {
-             return std::make_unique<TWizardFetchProductsFrame>(
-                 ggCZ, PureNew<TProxyConfig>(), demo.authorization, nullptr, nullptr, nullptr);
+             return std::make_unique<TWizardFetchProductsFrame>(ggCZ, PureNew<TProxyConfig>(),
+                                                                TConnectionSettings(), demo.authorization,
+                                                                nullptr, nullptr, nullptr);
          }},
         {"product list",
          [&] { return std::make_unique<TWizardSelectProductFrame>(demo.company, demo.products, nullptr); }},

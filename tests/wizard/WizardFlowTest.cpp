@@ -186,8 +186,8 @@ protected:
 
     // The program's window with its own flow, as the program shows it (a release build).
     void StartWizard() {
-        fForm = std::make_unique<TWizardForm>([](TWizardForm& form) -> YWizardCoordinator {
-            return PureNew<TWizardCoordinator>(&form, false, bcRelease);
+        fForm = std::make_unique<TWizardForm>([this](TWizardForm& form) -> YWizardCoordinator {
+            return PureNew<TWizardCoordinator>(&form, fServer->Connection(), false, bcRelease);
         });
         fClosed = std::make_unique<QSignalSpy>(fForm.get(), &TWizardForm::Closed);
         fForm->show();
@@ -617,8 +617,8 @@ TEST_F(WizardFlow, DebugKeysSwitchDebugModeOnOnceAndOpenTheLog) {
 }
 
 TEST_F(WizardFlow, ADebugBuildStartsInDebugMode) {
-    fForm = std::make_unique<TWizardForm>([](TWizardForm& form) -> YWizardCoordinator {
-        return PureNew<TWizardCoordinator>(&form, false, bcDebug);
+    fForm = std::make_unique<TWizardForm>([this](TWizardForm& form) -> YWizardCoordinator {
+        return PureNew<TWizardCoordinator>(&form, fServer->Connection(), false, bcDebug);
     });
     fForm->show();
     ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
