@@ -14,7 +14,6 @@
 #include "TPureLog.h"
 #include "TWapiRequest.h"
 #include "TWapiResponse.h"
-#include "TWapiTransfer.h"
 
 #include <QUrl>
 
@@ -182,7 +181,7 @@ YPureObject TKapiEvaluator::ProcessLoadLibraryError(const YRequest&, const YPure
 YPureObject TKapiEvaluator::ProcessGeneralError(const QString& exceptionName, const QString& errorMessage,
                                                 const YRequest& request, const YPureStringList& techDetails) {
     // A reply too long to be one of the server's is no reply of the server.
-    if (exceptionName == TWapiTransfer::kReplyTooLongName && fResponseKind == rkJsonReply)
+    if (exceptionName == kWapiReplyTooLongName && fResponseKind == rkJsonReply)
         return BadReplyError(techDetails, EKapiInvalidKelvoResponse(errorMessage));
     AddProxyLine(request, techDetails);
     return CommunicationError(TitleUnexpected, TextProgramError + u' ' + Advice(), techDetails);

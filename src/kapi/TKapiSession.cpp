@@ -12,7 +12,6 @@
 #include "TKapiJson.h"
 #include "TKapiKelvoError.h"
 #include "TKapiReply.h"
-#include "TOpenSSL.h"
 #include "TPureLog.h"
 #include "TWapiOutcome.h"
 #include "TWapiRequest.h"
@@ -158,7 +157,7 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     // each takes some tens of milliseconds before the first byte is sent. The future waits for
     // the parsing when the call ends, if it is still running then.
     call->prepare = [connection, certificates = std::make_shared<std::future<void>>()] {
-        TOpenSSL::InstallToFolder(connection.tlsFolder)->LoadToMemory();
+        TWapiWebCall::LoadTlsBackend(connection);
         try {
             *certificates = std::async(std::launch::async, &TWapiWebCall::PreloadTrustStore, connection);
         } catch (const std::system_error&) {

@@ -232,7 +232,7 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
         if (fCollector.TooLong())
             return GeneralFailure(
-                TWapiTransfer::kReplyTooLongName.toString(),
+                kWapiReplyTooLongName.toString(),
                 FormatWithObjects(u"Reply longer than %d bytes", TWapiTransfer::kMaxContentInMemory));
         if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
             // A proxy that refuses the tunnel answers CONNECT with a status of its own.

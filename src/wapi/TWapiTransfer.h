@@ -83,7 +83,6 @@ public:
     // A body kept in memory (every one without a sink) may be this long; a longer one ends the
     // exchange with the general failure "EWapiReplyTooLong" instead of growing without bound.
     static constexpr qint64 kMaxContentInMemory = qint64(16) << 20;
-    static constexpr QStringView kReplyTooLongName = u"EWapiReplyTooLong";
 
     TWapiTransfer(TWapiTransferRequest request, TWapiTransferSettings settings);
     TWapiTransfer(const TWapiTransfer&) = delete;

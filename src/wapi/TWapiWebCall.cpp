@@ -248,6 +248,10 @@ QString TWapiWebCall::InfoDetails() const {
     return FormatWithObjects(u"Id=\"%s\", Request=%o", fId, fRequest);
 }
 
+void TWapiWebCall::LoadTlsBackend(const TConnectionSettings& connection) {
+    TOpenSSL::InstallToFolder(connection.tlsFolder)->LoadToMemory();
+}
+
 void TWapiWebCall::PreloadTrustStore(const TConnectionSettings& connection) {
     WapiPreloadTrustStore(connection.additionalCaFile);
 }

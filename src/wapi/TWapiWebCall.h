@@ -27,6 +27,9 @@ public:
     // Parses the certificates that calls with these settings trust now, on the calling thread, so
     // that the first call of a session does not wait for them; any thread, any time.
     static void PreloadTrustStore(const TConnectionSettings& connection);
+    // Checks that the TLS backend loads, handing it the settings' TLS folder (a log line either
+    // way); an empty folder skips the check.
+    static void LoadTlsBackend(const TConnectionSettings& connection);
 
 private:
     [[nodiscard]] YWapiOutcome Exchange(const YPureStringList& techDetails);

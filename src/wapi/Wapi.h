@@ -12,6 +12,9 @@ enum TWapiMethod { wmGet, wmPost, wmPut, wmDelete, wmHead, wmOptions, wmPatch, w
 // "GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS", "PATCH", "TRACE".
 [[nodiscard]] QString MethodName(TWapiMethod method);
 
+// The exception name of the general failure of a reply longer than a body in memory may be.
+inline constexpr QStringView kWapiReplyTooLongName = u"EWapiReplyTooLong";
+
 // The direction of the bytes of an exchange.
 enum TWapiDataFlow { dfSending, dfReceiving };
 
