@@ -250,7 +250,7 @@ YKapiTask TKapiSession::PrepareProductDownload(const QString& licenseNumber,
 
 YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
                                       TKapiDownloadFilesProgress onProgress, TKapiDownloadFilesDone onDone,
-                                      TKapiFailed onFailed) const {
+                                      TKapiFailed onFailed, bool checksums) const {
     YKapiTask task = NewTask(u"DownloadFiles"_s);
     KapiLog().Notice(this, u"%s: FileLinks=%o", task->Id(), links);
     PURE_ASSERT(links);
@@ -264,6 +264,7 @@ YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throt
     for (const YKapiFileLink& link : *download->links)
         download->requests.append(TWapiRequest::Create(wmGet, link->Url(), fConfig, task->Id()));
     download->throttle = throttleDownload;
+    download->checksums = checksums;
     download->onProgress = std::move(onProgress);
     download->onDone = std::move(onDone);
     download->onFailed = std::move(onFailed);
