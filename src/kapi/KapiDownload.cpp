@@ -5,9 +5,9 @@
 #include "KapiStaging.h"
 #include "Pure.h"
 #include "PureAssert.h"
+#include "TKapiBackgroundSha256.h"
 #include "TKapiCallCanceled.h"
 #include "TKapiEvaluator.h"
-#include "TKapiSha256.h"
 #include "TPureLog.h"
 
 #include <algorithm>
@@ -329,7 +329,7 @@ std::chrono::milliseconds ResumePause(int resume) {
 TKapiFileSink::TKapiFileSink(std::optional<qint64> linkSize, bool checksum)
     : fLinkSize(linkSize)
     , fExpected(linkSize)
-    , fSha256(checksum ? std::make_unique<TKapiSha256>() : nullptr) {}
+    , fSha256(checksum ? std::make_unique<TKapiBackgroundSha256>() : nullptr) {}
 
 TKapiFileSink::~TKapiFileSink() = default;
 

@@ -17,7 +17,7 @@
 #include <QDateTime>
 #include <QList>
 
-class TKapiSha256;
+class TKapiBackgroundSha256;
 
 // The download engine of the session: it brings a list of file links into a staging folder,
 // one file after the other, and resumes a file whose transfer broke off. The rules a reply must
@@ -126,7 +126,7 @@ private:
     bool fRangesAccepted = false;
     bool fRangeAsked = false;
     QString fReply;
-    std::unique_ptr<TKapiSha256> fSha256;
+    std::unique_ptr<TKapiBackgroundSha256> fSha256;
     TFailure fFailure = sfNone;
     int fErrorNumber = 0;
 };
