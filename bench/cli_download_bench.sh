@@ -11,12 +11,14 @@
 # and the script prints its time and peak memory (goal: at most 64 MiB); BIG_GIB=0 skips that run.
 #
 # Usage: bench/cli_download_bench.sh [ROUNDS]     (default 5; builds the Release binaries)
+# CLI_ARGS: more options for every tandrel-cli run, as CLI_ARGS=--checksums (SHA-256 as it streams).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-5}
 size=$((256 * 1024 * 1024))
 big_gib=${BIG_GIB:-3}
+read -r -a cli_args <<<"${CLI_ARGS:-}"
 big_size=$((big_gib * 1024 * 1024 * 1024))
 build=build/release
 scripts/deps.sh --bench
@@ -71,7 +73,8 @@ mkdir -p "$work/tmp"
 run_cli() { # LICENCE TARGET: runs tandrel-cli under /usr/bin/time, the peak RSS in KiB into $work/rss
     XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" TANDREL_PASSWORD=Bench-Heslo-256 \
         /usr/bin/time -f '%M' -o "$work/rss" \
-        "$cli" --user bench --kelvo-url "$start_url" --ca-file "$ca_file" download "$1" --to "$2" >/dev/null
+        "$cli" --user bench --kelvo-url "$start_url" --ca-file "$ca_file" "${cli_args[@]}" download "$1" \
+        --to "$2" >/dev/null
 }
 # curl gets the trust tandrel-cli works with: libcurl's bundle of the system's roots and the
 # simulator's CA. With the CA alone it would skip parsing the roots, some 40 ms of every run.
@@ -100,8 +103,8 @@ done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 cli_ns=$(median "${cli_times[@]}")
 curl_ns=$(median "${curl_times[@]}")
-awk -v cli="$cli_ns" -v curl="$curl_ns" -v size="$size" -v rounds="$rounds" -v peak="$peak_kib" 'BEGIN {
-    printf "256 MiB over TLS on loopback, %d rounds each, medians:\n", rounds
+awk -v opts="${CLI_ARGS:-none}" -v cli="$cli_ns" -v curl="$curl_ns" -v size="$size" -v rounds="$rounds" -v peak="$peak_kib" 'BEGIN {
+    printf "256 MiB over TLS on loopback, %d rounds each, medians (tandrel-cli options: %s):\n", rounds, opts
     printf "  tandrel-cli download  %6.3f s  %7.1f MB/s\n", cli / 1e9, size / (cli / 1e9) / 1e6
     printf "  curl -o FILE          %6.3f s  %7.1f MB/s\n", curl / 1e9, size / (curl / 1e9) / 1e6
     printf "  ratio (tandrel-cli / curl throughput): %.3f (goal >= 0.95)\n", curl / cli

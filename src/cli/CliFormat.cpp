@@ -242,6 +242,22 @@ nlohmann::ordered_json ProductsJson(const YKapiCompany& company, const YKapiProd
     return json;
 }
 
+const QString ChecksumsFileName = u"SHA256SUMS"_s;
+
+QByteArray ChecksumsFileContent(const YKapiFileList& files) {
+    QByteArray content;
+    for (const YKapiFile& file : *files) {
+        const QString sha256 = file->Sha256();
+        PURE_ASSERT(!sha256.isEmpty());
+        QByteArray name = file->Name().toUtf8();
+        const bool escaped = name.contains('\\') || name.contains('\n');
+        if (escaped)
+            name.replace("\\", "\\\\").replace("\n", "\\n");
+        content += (escaped ? "\\" : "") + sha256.toLatin1() + "  " + name + '\n';
+    }
+    return content;
+}
+
 QByteArray JsonOutput(const nlohmann::ordered_json& json) {
     // Invalid UTF-16 from outside is replaced rather than making the whole output fail.
     const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -2,6 +2,7 @@
 
 #include "DownloadAmounts.h"
 #include "TKapiCompany.h"
+#include "TKapiFileList.h"
 #include "TKapiFriendlyError.h"
 #include "TKapiProductList.h"
 
@@ -49,6 +50,13 @@ enum TCliExitCode : int {
 [[nodiscard]] nlohmann::ordered_json ProductsJson(const YKapiCompany& company,
                                                   const YKapiProductList& products);
 [[nodiscard]] nlohmann::ordered_json ProductJson(const TKapiProduct& product);
+
+// The file --checksums adds to the installation.
+extern const QString ChecksumsFileName;
+// The checksums of the files as "sha256sum -c" reads them, one line "<hex>  <name>" each, in
+// order; a name with a backslash or a line break is written escaped ("\\", "\n") on a line
+// that begins with a backslash, as sha256sum writes it.
+[[nodiscard]] QByteArray ChecksumsFileContent(const YKapiFileList& files);
 
 // JSON as UTF-8 text with a final line break.
 [[nodiscard]] QByteArray JsonOutput(const nlohmann::ordered_json& json);

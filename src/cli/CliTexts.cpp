@@ -37,6 +37,8 @@ const QString CliUsage =
     u"  --ca-file PEM             další důvěryhodné certifikáty (soubor PEM)\n"
     u"  --debug                   zapíše podrobný protokol Tandrel.log do datové složky\n"
     u"  --json                    výsledek ve formátu JSON\n"
+    u"  --checksums               příkaz download uloží do cílové složky také kontrolní součty\n"
+    u"                            SHA-256 všech souborů (SHA256SUMS, pro sha256sum -c)\n"
     u"  --help                    tato nápověda\n"
     u"  --version                 verze programu\n"
     u"\n"

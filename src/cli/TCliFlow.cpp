@@ -132,7 +132,7 @@ void TCliFlow::DownloadPrepared(const YKapiFileLinkList& links, const YPureData&
         };
     Run(fpDownloading, CliDownloading,
         fSession->DownloadFiles(links, false, std::move(onProgress), Bound(&TCliFlow::FilesDownloaded),
-                                FailedCallback()));
+                                FailedCallback(), fOptions.checksums || fOptions.json));
 }
 
 void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
@@ -146,6 +146,14 @@ void TCliFlow::DownloadProgress(qint64 total, qint64 received) {
 void TCliFlow::FilesDownloaded(const YKapiFileList& files) {
     fInstallationFiles = WithInstallationDescription(WithInstallTxiFile(files, fInstallTxiContent), fProduct,
                                                      fCompany->Name(), fInstallStartFileName);
+    // The checksums cover every other file of the installation, and are saved the way those are.
+    if (fOptions.checksums) {
+        auto withChecksums = PureNew<TKapiFileList>(fInstallationFiles->Count() + 1);
+        withChecksums->AddItemsFrom(*fInstallationFiles);
+        withChecksums->Add(
+            PureNew<TKapiFile>(ChecksumsFileName, DataFromBytes(ChecksumsFileContent(fInstallationFiles))));
+        fInstallationFiles = withChecksums;
+    }
     fLeftovers = TSavingLeftovers(fSetup.targetFolder, fSetup.targetExisted, fInstallationFiles);
     // From here on a failure or an interruption removes files: a second signal must not cut
     // that short and leave part of the installation behind.
@@ -172,6 +180,11 @@ void TCliFlow::FilesSaved() {
         json["Files"] = nlohmann::ordered_json::array();
         for (const QString& path : fLeftovers.Paths())
             json["Files"].push_back(path.toStdString());
+        json["Sha256"] = nlohmann::ordered_json::object();
+        for (const YKapiFile& file : *fInstallationFiles)
+            if (file->Name() != ChecksumsFileName)
+                json["Sha256"][QString(fSetup.targetFolder + file->Name()).toStdString()] =
+                    file->Sha256().toStdString();
         fOutput.out(JsonOutput(json));
     } else {
         fOutput.out((TerminalSafeText(fLeftovers.Paths().join(u'\n'), true) + u'\n').toUtf8());

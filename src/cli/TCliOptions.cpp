@@ -16,8 +16,9 @@ namespace {
 // The options that take a value; every other option is a switch.
 const QSet<QString> kValueOptions = {u"--to"_s,         u"--user"_s,      u"--edition"_s, u"--proxy"_s,
                                      u"--proxy-user"_s, u"--kelvo-url"_s, u"--ca-file"_s};
-const QSet<QString> kSwitches = {u"--password-stdin"_s, u"--save-credentials"_s, u"--debug"_s, u"--json"_s,
-                                 u"--help"_s,           u"--version"_s};
+const QSet<QString> kSwitches = {u"--password-stdin"_s, u"--save-credentials"_s, u"--debug"_s,
+                                 u"--json"_s,           u"--checksums"_s,        u"--help"_s,
+                                 u"--version"_s};
 // Options someone may try for a password; they get an explanation instead of "unknown option".
 const QSet<QString> kPasswordOptions = {u"--password"_s, u"--pass"_s, u"--proxy-password"_s};
 
@@ -122,6 +123,8 @@ TCliOptions ParseCliOptions(const QStringList& arguments) {
                 options.debug = true;
             else if (name == u"--json")
                 options.json = true;
+            else if (name == u"--checksums")
+                options.checksums = true;
             continue;
         }
 

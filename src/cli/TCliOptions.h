@@ -27,6 +27,7 @@ struct TCliOptions {
     QString caFile;                    // --ca-file
     bool debug = false;                // --debug
     bool json = false;                 // --json
+    bool checksums = false;            // --checksums: download also writes SHA256SUMS
 };
 
 // Reads the arguments after the program name. Options may stand before and after the command,

@@ -5,6 +5,7 @@
 #include "KapiStaging.h"
 #include "Pure.h"
 #include "PureAssert.h"
+#include "TKapiBackgroundSha256.h"
 #include "TKapiCallCanceled.h"
 #include "TKapiEvaluator.h"
 #include "TPureLog.h"
@@ -19,8 +20,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,8 +40,8 @@ constexpr std::chrono::milliseconds kCancelPoll{10};
 // A file of the staging folder, open for reading and writing.
 class TStagedFileSink final : public TKapiFileSink {
 public:
-    TStagedFileSink(int fd, std::optional<qint64> linkSize)
-        : TKapiFileSink(linkSize)
+    TStagedFileSink(int fd, std::optional<qint64> linkSize, bool checksum)
+        : TKapiFileSink(linkSize, checksum)
         , fFd(fd) {}
 
 protected:
@@ -91,6 +94,44 @@ YPureStringList LengthDetails(const YKapiFileLink& link, std::optional<qint64> a
                          : u"Announced size: unknown"_s);
     lines->Add(FormatWithObjects(u"Received size: %d bytes", received));
     return lines;
+}
+
+// The length a reply announces for its body, where that is the length of the file's bytes.
+std::optional<qint64> ContentLength(const TWapiHeaderLookup& header) {
+    bool isNumber = false;
+    const qint64 length = header(u"Content-Length").trimmed().toLongLong(&isNumber);
+    if (!isNumber || length < 0 || !header(u"Content-Encoding").trimmed().isEmpty())
+        return std::nullopt;
+    return length;
+}
+
+// An HTTP date in the form senders must use ("Wed, 01 Jan 2025 00:00:00 GMT"); invalid when it
+// is none.
+QDateTime HttpDate(const QString& text) {
+    QDateTime date = QLocale::c().toDateTime(text.trimmed(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'"_s);
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
+QString ReplyText(int statusCode, const TWapiHeaderLookup& header) {
+    QString text = FormatWithObjects(u"HTTP %d", statusCode);
+    for (const QStringView name : {u"Content-Range", u"Content-Length", u"ETag", u"Last-Modified", u"Date",
+                                   u"Accept-Ranges", u"Content-Encoding", u"Transfer-Encoding"})
+        if (const QString value = header(name); !value.isEmpty())
+            text += FormatWithObjects(u", %s: %s", name, value);
+    return text;
+}
+
+// What the last request asked for and what came back, and how many resumes were made.
+void AddAttemptDetails(TPureStringList& lines, const YWapiRequest& request, const TKapiFileSink& sink,
+                       int resumes) {
+    const QString range = request->Headers()->Value(u"Range"_s);
+    lines.Add(range.isEmpty() ? u"Asked: the whole file"_s
+                              : FormatWithObjects(u"Asked: Range: %s, If-Range: %s", range,
+                                                  request->Headers()->Value(u"If-Range"_s)));
+    lines.Add(u"Reply: "_s + (sink.Reply().isEmpty() ? u"none"_s : sink.Reply()));
+    lines.Add(resumes >= kMaxResumes ? FormatWithObjects(u"Resumes: %d of %d, all used", resumes, kMaxResumes)
+                                     : FormatWithObjects(u"Resumes: %d of %d", resumes, kMaxResumes));
 }
 
 enum TFileResult { frDone, frFailed, frCanceled };
@@ -166,7 +207,7 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
     const std::optional<qint64> linkSize = link->Size().HasValue() && link->Size().Value() >= 0
                                                ? std::optional<qint64>(link->Size().Value())
                                                : std::nullopt;
-    TStagedFileSink sink(fd, linkSize);
+    TStagedFileSink sink(fd, linkSize, download.checksums);
 
     qint64 last = 0;
     TReportBatch reports(task, download.onProgress, link->FileName());
@@ -196,11 +237,18 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
         cancel = task->Canceled();
     };
 
-    YWapiRequest request = download.requests.at(index);
+    const YWapiRequest& first = download.requests.at(index);
+    YWapiRequest request = first;
+    bool rangeRefused = false; // a reply to a range was not the rest of the same file
     for (int resumes = 0;;) {
         sink.ClearFailure();
         const YWapiOutcome outcome = request->NewCall(download.callFactory)->Execute(onProgress, &sink);
         reports.Flush(); // whatever follows, a result or a resume, comes after the reports
+        if (request != first)
+            KapiLog().Info(kSender, u"%s: Reply to resume %d of \"%s\" (Range: %s, If-Range: %s): %s",
+                           task->Id(), resumes, link->FileName(), request->Headers()->Value(u"Range"_s),
+                           request->Headers()->Value(u"If-Range"_s),
+                           sink.Reply().isEmpty() ? u"none"_s : sink.Reply());
         if (sink.Failure() == TKapiFileSink::sfWrite) {
             ReportFailure(download.onFailed,
                           StagingWriteError(staging->Path(), sink.ErrorNumber(),
@@ -209,41 +257,59 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
                           task);
             return frFailed;
         }
-        if (sink.Failure() == TKapiFileSink::sfLength) {
-            ReportFailure(download.onFailed,
-                          IncompleteFileError(
-                              download.kelvo,
-                              LengthDetails(link, sink.Expected().has_value() ? sink.Expected() : linkSize,
-                                            *sink.AnnouncedByServer())),
-                          task);
-            return frFailed;
-        }
         const YPureObject result = outcome->Evaluate(PureNew<TKapiEvaluator>(rkBinaryData, download.kelvo));
         if (result->Hiding<TKapiCallCanceled>())
             return frCanceled; // nothing is kept, and nobody is told
-        YKapiFriendlyError error;
         const bool replyEnded = result->Hiding<TPureData>();
-        if (replyEnded) {
-            if (IsWholeFile(sink)) {
-                file = PureNew<TKapiFile>(link->FileName(), path, sink.Size(), staging);
-                return frDone;
-            }
-            error = IncompleteFileError(download.kelvo, LengthDetails(link, sink.Expected(), sink.Size()));
-        } else {
-            PURE_ASSERT(result->Supporting(error));
+        if (replyEnded && IsWholeFile(sink)) {
+            file = PureNew<TKapiFile>(link->FileName(), path, sink.Size(), staging, sink.Sha256());
+            return frDone;
         }
-        if (sink.Failure() == TKapiFileSink::sfRange)
-            error = IncompleteFileError(download.kelvo, LengthDetails(link, sink.Expected(), sink.Size()));
-        if (!MayResume(sink, replyEnded, outcome->Type(), resumes)) {
+        rangeRefused = rangeRefused || sink.Failure() == TKapiFileSink::sfRange;
+        const TKapiNextAttempt next = sink.Failure() == TKapiFileSink::sfLength
+                                          ? naFail
+                                          : NextAttempt(sink, replyEnded, outcome->Type(), resumes);
+        if (next == naFail) {
+            YKapiFriendlyError error;
+            const bool broken = replyEnded || sink.Failure() != TKapiFileSink::sfNone ||
+                                (IsBrokenTransfer(outcome->Type()) && !sink.Reply().isEmpty());
+            if (broken) {
+                const qint64 received = sink.Failure() == TKapiFileSink::sfLength
+                                            ? sink.AnnouncedByServer().value_or(sink.Size())
+                                            : sink.Size();
+                YPureStringList lines =
+                    LengthDetails(link, sink.Expected().has_value() ? sink.Expected() : linkSize, received);
+                AddAttemptDetails(*lines, request, sink, resumes);
+                if (YKapiFriendlyError outcomeError; result->Supporting(outcomeError))
+                    lines->AddItemsFrom(*outcomeError->TechDetails());
+                error = rangeRefused ? BadRangeReplyError(download.kelvo, lines)
+                                     : IncompleteFileError(download.kelvo, lines);
+            } else {
+                PURE_ASSERT(result->Supporting(error));
+                if (resumes > 0)
+                    AddAttemptDetails(*error->TechDetails(), request, sink, resumes);
+            }
+            if (resumes >= kMaxResumes)
+                KapiLog().Warning(kSender, u"%s: Download of \"%s\" failed: all %d resumes were used",
+                                  task->Id(), link->FileName(), kMaxResumes);
             ReportFailure(download.onFailed, error, task);
             return frFailed;
         }
         ++resumes;
-        KapiLog().Warning(kSender, u"%s: Download of \"%s\" broke off, resuming at byte %d (%d of %d)",
-                          task->Id(), link->FileName(), sink.Size(), resumes, kMaxResumes);
+        if (next == naResume) {
+            KapiLog().Warning(kSender, u"%s: Download of \"%s\" broke off, resuming at byte %d (%d of %d)",
+                              task->Id(), link->FileName(), sink.Size(), resumes, kMaxResumes);
+            request = ResumeRequest(first, sink);
+        } else {
+            KapiLog().Warning(kSender,
+                              u"%s: Download of \"%s\": the reply to the range is not the rest of the same "
+                              u"file (%s), starting again from byte 0 (%d of %d)",
+                              task->Id(), link->FileName(), sink.Reply(), resumes, kMaxResumes);
+            request = first;
+        }
+        sink.SetRangeAsked(next == naResume);
         if (!PauseUnlessCanceled(*task, ResumePause(download.firstResumePause, resumes)))
             return frCanceled;
-        request = ResumeRequest(download.requests.at(index), sink);
     }
 }
 
@@ -253,26 +319,50 @@ std::chrono::milliseconds ResumePause(std::chrono::milliseconds first, int resum
     return first * (1 << (resume - 1));
 }
 
+TKapiFileSink::TKapiFileSink(std::optional<qint64> linkSize, bool checksum)
+    : fLinkSize(linkSize)
+    , fExpected(linkSize)
+    , fSha256(checksum ? std::make_unique<TKapiBackgroundSha256>() : nullptr) {}
+
+TKapiFileSink::~TKapiFileSink() = default;
+
+QString TKapiFileSink::Sha256() const {
+    return fSha256 ? fSha256->HexDigest() : QString();
+}
+
 bool TKapiFileSink::Begin(int statusCode, const TWapiHeaderLookup& header) {
+    fAnnouncedByServer.reset();
+    fReply = ReplyText(statusCode, header);
     if (statusCode == 206)
-        return BeginPart(header(u"Content-Range"));
+        return BeginPart(header);
+    // The length is checked before the bytes on disk are dropped: a refused reply changes nothing.
+    std::optional<qint64> expected = fLinkSize;
+    if (const std::optional<qint64> length = ContentLength(header)) {
+        if (fLinkSize && *length != *fLinkSize) {
+            fExpected = fLinkSize;
+            fAnnouncedByServer = length;
+            return Fail(sfLength, 0);
+        }
+        expected = length;
+    }
     if (const int error = Restart(); error != 0)
         return Fail(sfWrite, error);
     fSize = 0;
     fBase = 0;
-    fExpected = fLinkSize;
-    bool isNumber = false;
-    const qint64 length = header(u"Content-Length").trimmed().toLongLong(&isNumber);
-    if (isNumber && length >= 0 && header(u"Content-Encoding").trimmed().isEmpty()) {
-        if (fLinkSize && length != *fLinkSize) {
-            fAnnouncedByServer = length;
-            return Fail(sfLength, 0);
-        }
-        fExpected = length;
-    }
-    // If-Range needs a strong validator: a weak ETag cannot be sent, the date then serves.
+    fExpected = expected;
+    if (fSha256)
+        fSha256->Reset();
+    // If-Range needs a strong validator: a strong ETag, or where the file has no ETag at all, a
+    // date old enough to be one.
     const QString etag = header(u"ETag").trimmed();
-    fValidator = !etag.isEmpty() && !etag.startsWith(u"W/") ? etag : header(u"Last-Modified").trimmed();
+    const QString lastModified = header(u"Last-Modified").trimmed();
+    fValidatorIsETag = !etag.isEmpty();
+    if (fValidatorIsETag)
+        fValidator = etag.startsWith(u"W/") ? QString() : etag;
+    else
+        fValidator = IsStrongDate(lastModified, header(u"Date"), QDateTime::currentDateTimeUtc())
+                         ? lastModified
+                         : QString();
     fRangesAccepted = header(u"Accept-Ranges").contains(u"bytes", Qt::CaseInsensitive);
     return true;
 }
@@ -284,24 +374,31 @@ bool TKapiFileSink::Write(QByteArrayView bytes) {
     }
     if (const int error = Append(bytes); error != 0)
         return Fail(sfWrite, error);
+    if (fSha256)
+        fSha256->Add(bytes);
     fSize += bytes.size();
     return true;
 }
 
-// "bytes FIRST-LAST/TOTAL": it must continue exactly the bytes on disk, of the same file.
-bool TKapiFileSink::BeginPart(const QString& contentRange) {
-    static const QRegularExpression pattern(uR"(^\s*bytes\s+(\d+)-(\d+)/(\d+|\*)\s*$)"_s);
-    const QRegularExpressionMatch match = pattern.match(contentRange);
-    if (!match.hasMatch() || match.captured(1).toLongLong() != fSize)
+// "bytes FIRST-LAST/TOTAL": it must be the rest of the file after the bytes on disk, of the very
+// version they came from; anything else is refused before its first byte.
+bool TKapiFileSink::BeginPart(const TWapiHeaderLookup& header) {
+    static const QRegularExpression pattern(uR"(^\s*bytes\s+(\d{1,18})-(\d{1,18})/(\d{1,18})\s*$)"_s);
+    if (!fRangeAsked || fValidator.isEmpty())
         return Fail(sfRange, 0);
-    if (match.captured(3) != u"*") {
-        const qint64 total = match.captured(3).toLongLong();
-        if (fExpected && total != *fExpected) {
-            fAnnouncedByServer = total;
-            return Fail(sfLength, 0);
-        }
-        fExpected = total;
-    }
+    const QRegularExpressionMatch match = pattern.match(header(u"Content-Range"));
+    if (!match.hasMatch())
+        return Fail(sfRange, 0);
+    const qint64 first = match.captured(1).toLongLong();
+    const qint64 last = match.captured(2).toLongLong();
+    const qint64 total = match.captured(3).toLongLong();
+    if (first != fSize || last != total - 1 || last < first || (fExpected && total != *fExpected))
+        return Fail(sfRange, 0);
+    if (const std::optional<qint64> length = ContentLength(header); length && *length != last - first + 1)
+        return Fail(sfRange, 0);
+    if (header(fValidatorIsETag ? u"ETag" : u"Last-Modified").trimmed() != fValidator)
+        return Fail(sfRange, 0);
+    fExpected = total;
     fBase = fSize;
     return true;
 }
@@ -312,6 +409,14 @@ bool TKapiFileSink::Fail(TFailure failure, int errorNumber) {
     return false;
 }
 
+bool IsStrongDate(const QString& lastModified, const QString& date, const QDateTime& receivedAt) {
+    const QDateTime modified = HttpDate(lastModified);
+    if (!modified.isValid())
+        return false;
+    const QDateTime sent = HttpDate(date);
+    return modified.secsTo(sent.isValid() ? sent : receivedAt) >= 60;
+}
+
 bool IsBrokenTransfer(TWapiOutcomeType type) {
     return type == otSocketError || type == otTimeoutError || type == otContentLengthMismatch;
 }
@@ -320,9 +425,13 @@ bool IsWholeFile(const TKapiFileSink& sink) {
     return sink.Failure() == TKapiFileSink::sfNone && (!sink.Expected() || sink.Size() == *sink.Expected());
 }
 
-bool MayResume(const TKapiFileSink& sink, bool replyEnded, TWapiOutcomeType type, int resumes) {
+TKapiNextAttempt NextAttempt(const TKapiFileSink& sink, bool replyEnded, TWapiOutcomeType type, int resumes) {
+    if (resumes >= kMaxResumes)
+        return naFail;
+    if (sink.Failure() == TKapiFileSink::sfRange)
+        return naRestart;
     const bool broken = replyEnded ? sink.Failure() == TKapiFileSink::sfNone : IsBrokenTransfer(type);
-    return broken && sink.Resumable() && resumes < kMaxResumes;
+    return broken && sink.Resumable() ? naResume : naFail;
 }
 
 YWapiRequest ResumeRequest(const YWapiRequest& first, const TKapiFileSink& sink) {

@@ -36,6 +36,13 @@ YKapiFriendlyError IncompleteFileError(TKapiKelvo kelvo, const YPureStringList& 
                                        techDetails);
 }
 
+YKapiFriendlyError BadRangeReplyError(TKapiKelvo kelvo, const YPureStringList& techDetails) {
+    return PureNew<TKapiFriendlyError>(eiCommunicationError, TitleCommunication,
+                                       TextIncompleteFile + u' ' + TextServerTrouble + u' ' + TextTryLater +
+                                           u"<br><br>" + DownloadFromWebAdvice(kelvo),
+                                       techDetails);
+}
+
 YKapiFriendlyError NotEnoughSpaceError(const QString& folder, qint64 needed, qint64 free) {
     auto lines = PureNew<TPureStringList>();
     lines->Add(FormatWithObjects(u"Folder: \"%s\"", folder));

@@ -32,6 +32,9 @@ enum TKapiOperation { koStartSession, koGetProducts, koPrepareProductDownload };
 
 // A file that did not arrive whole or not as announced.
 [[nodiscard]] YKapiFriendlyError IncompleteFileError(TKapiKelvo kelvo, const YPureStringList& techDetails);
+// A file that could not be had whole because the server answered a range with something else
+// than the rest of the same file: the server's trouble, not the customer's connection.
+[[nodiscard]] YKapiFriendlyError BadRangeReplyError(TKapiKelvo kelvo, const YPureStringList& techDetails);
 // The temporary folder's file system has too little space for the announced files (needed and
 // free in bytes), before any of them is requested.
 [[nodiscard]] YKapiFriendlyError NotEnoughSpaceError(const QString& folder, qint64 needed, qint64 free);

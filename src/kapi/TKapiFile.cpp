@@ -3,6 +3,7 @@
 #include "KapiFileNames.h"
 #include "PureAssert.h"
 #include "PureFormat.h"
+#include "TKapiSha256.h"
 
 TKapiFile::TKapiFile(QString name, YPureData content)
     : fName(std::move(name))
@@ -13,15 +14,21 @@ TKapiFile::TKapiFile(QString name, YPureData content)
     PURE_ASSERT(fContent);
 }
 
-TKapiFile::TKapiFile(QString name, QString stagedPath, qint64 size, YKapiStagingFolder stagingFolder)
+TKapiFile::TKapiFile(QString name, QString stagedPath, qint64 size, YKapiStagingFolder stagingFolder,
+                     QString sha256)
     : fName(std::move(name))
     , fStagedPath(std::move(stagedPath))
     , fSize(size)
-    , fStagingFolder(std::move(stagingFolder)) {
+    , fStagingFolder(std::move(stagingFolder))
+    , fSha256(std::move(sha256)) {
     PURE_ASSERT(IsUsableFileName(fName));
     PURE_ASSERT(fStagedPath.startsWith(u'/'));
     PURE_ASSERT(fStagingFolder);
     PURE_ASSERT(fSize >= 0);
+}
+
+QString TKapiFile::Sha256() const {
+    return IsStaged() ? fSha256 : TKapiSha256::HexOf(fContent->Bytes());
 }
 
 QString TKapiFile::InfoDetails() const {

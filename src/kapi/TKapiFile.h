@@ -13,8 +13,10 @@ public:
     // In memory. The name is a plain file name without folder; the content is required.
     TKapiFile(QString name, YPureData content);
     // On disk: the staged file's absolute path and size in its staging folder, which the file
-    // keeps alive. Name, path and folder are required.
-    TKapiFile(QString name, QString stagedPath, qint64 size, YKapiStagingFolder stagingFolder);
+    // keeps alive, and the SHA-256 of its bytes when it was computed as they arrived. Name, path
+    // and folder are required.
+    TKapiFile(QString name, QString stagedPath, qint64 size, YKapiStagingFolder stagingFolder,
+              QString sha256 = {});
 
     [[nodiscard]] const QString& Name() const noexcept { return fName; }
     [[nodiscard]] bool IsStaged() const noexcept { return !fStagedPath.isEmpty(); }
@@ -24,6 +26,9 @@ public:
     [[nodiscard]] const QString& StagedPath() const noexcept { return fStagedPath; }
     [[nodiscard]] const YKapiStagingFolder& StagingFolder() const noexcept { return fStagingFolder; }
     [[nodiscard]] qint64 Size() const noexcept { return fSize; }
+    // The SHA-256 of the bytes in lower-case hexadecimal: of a file in memory always, of a
+    // staged file when the download computed it (else empty).
+    [[nodiscard]] QString Sha256() const;
 
     [[nodiscard]] QString InfoDetails() const override;
 
@@ -33,4 +38,5 @@ private:
     const QString fStagedPath;
     const qint64 fSize;
     const YKapiStagingFolder fStagingFolder;
+    const QString fSha256;
 };

@@ -241,7 +241,7 @@ YKapiTask TKapiSession::PrepareProductDownload(const QString& licenseNumber,
 
 YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
                                       TKapiDownloadFilesProgress onProgress, TKapiDownloadFilesDone onDone,
-                                      TKapiFailed onFailed) const {
+                                      TKapiFailed onFailed, bool checksums) const {
     YKapiTask task = NewTask(u"DownloadFiles"_s);
     KapiLog().Notice(this, u"%s: FileLinks=%o", task->Id(), links);
     PURE_ASSERT(links);
@@ -256,6 +256,7 @@ YKapiTask TKapiSession::DownloadFiles(const YKapiFileLinkList& links, bool throt
         download->requests.append(TWapiRequest::Create(wmGet, link->Url(), fConfig, task->Id()));
     download->throttle = throttleDownload;
     download->firstResumePause = fConfig->Connection().firstResumePause;
+    download->checksums = checksums;
     download->onProgress = std::move(onProgress);
     download->onDone = std::move(onDone);
     download->onFailed = std::move(onFailed);

@@ -66,16 +66,20 @@ public:
     // Downloads the files one after the other, each named as its link, into a staging folder
     // (TKapiStagingFolder) as the bytes arrive; the files refer to their bytes there. When every
     // link states its size, the free space is checked before the first request. A transfer that
-    // breaks off is resumed from the bytes on disk up to three times (a Warning line each) where
-    // the server accepts ranges; a file whose length differs from its link's size fails. Progress
+    // breaks off (also a body that ends before its end) is resumed from the bytes on disk up to
+    // three times (a Warning line each) where the server accepts ranges; a reply to a range that
+    // is not the rest of the same version drops those bytes and starts the file again, as one of
+    // the three. A file whose length differs from its link's size fails. Progress
     // comes at the start and the end of each file and about every 100 000 bytes in between, and
     // never goes back; throttleDownload waits 20 ms after each report. Without a progress
     // callback nothing is reported (and the transfer never waits for the main thread). A cancelled or failed
     // download stops at the next report and leaves no file anywhere. Sets the "Wapi" log to Info,
-    // so that no file's bytes reach the log.
+    // so that no file's bytes reach the log. checksums: each file's SHA-256 is computed as its
+    // bytes arrive (TKapiFile::Sha256).
     [[nodiscard]] YKapiTask DownloadFiles(const YKapiFileLinkList& links, bool throttleDownload,
                                           TKapiDownloadFilesProgress onProgress,
-                                          TKapiDownloadFilesDone onDone, TKapiFailed onFailed) const;
+                                          TKapiDownloadFilesDone onDone, TKapiFailed onFailed,
+                                          bool checksums = false) const;
 
     [[nodiscard]] TKapiKelvo Kelvo() const noexcept { return fKelvo; }
     [[nodiscard]] const QString& ApiBaseUrl() const noexcept { return fApiBaseUrl; }

@@ -162,8 +162,8 @@ bool IsValidFileName(std::string_view name) {
 TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     TScenarioReader reader(value, where);
     reader.AllowOnly({"name", "size", "text", "seed", "omitSize", "linkSize", "url", "redirects", "status",
-                      "chunked", "cutAt", "cutTimes", "ignoreRanges", "bytesPerSecond", "stallAt",
-                      "stallMs"});
+                      "chunked", "cutAt", "cutTimes", "ignoreRanges", "rangesOfNewVersion", "bytesPerSecond",
+                      "stallAt", "stallMs"});
     TKelvoSimFile file;
     file.name = reader.String("name");
     if (!IsValidFileName(file.name))
@@ -198,6 +198,13 @@ TKelvoSimFile ReadFile(const ordered_json& value, const std::string& where) {
     if (reader.Has("cutTimes") && !file.cutAt)
         reader.FailMember("cutTimes", "needs \"cutAt\"");
     file.ignoreRanges = reader.Bool("ignoreRanges");
+    if (reader.Has("rangesOfNewVersion")) {
+        file.rangesOfNewVersion = reader.String("rangesOfNewVersion");
+        if (*file.rangesOfNewVersion != "etag" && *file.rangesOfNewVersion != "date")
+            reader.FailMember("rangesOfNewVersion", "must be \"etag\" or \"date\"");
+        if (file.text)
+            reader.FailMember("rangesOfNewVersion", "needs a generated file (\"size\")");
+    }
     file.bytesPerSecond = reader.Unsigned("bytesPerSecond").value_or(0);
     file.stallAt = reader.Unsigned("stallAt");
     file.stallMs = reader.Int("stallMs", 0, 0, 600000);

@@ -51,8 +51,11 @@ struct TKelvoSimFile {
     std::optional<std::uint64_t> cutAt;             // the connection breaks after this many bytes
     int cutTimes = -1;                              // of a response; this many times (-1: always)
     bool ignoreRanges = false;                      // answers a range request with the whole file
-    std::uint64_t bytesPerSecond = 0;               // 0: as fast as possible
-    std::optional<std::uint64_t> stallAt;           // the transfer pauses once at this offset
+    // Ignores If-Range and answers a range with 206 of a second version (bytes of seed + 1): with
+    // its own ETag ("etag"), or for a file served without ETag with a newer date ("date").
+    std::optional<std::string> rangesOfNewVersion;
+    std::uint64_t bytesPerSecond = 0;     // 0: as fast as possible
+    std::optional<std::uint64_t> stallAt; // the transfer pauses once at this offset
     int stallMs = 0;
 
     // The bytes [offset, offset + length) of the file.

@@ -1,5 +1,6 @@
 #include "TKelvoSimFileServer.h"
 
+#include "KelvoSimContent.h"
 #include "TKelvoScenario.h"
 #include "TKelvoSimExchange.h"
 #include "TKelvoSimState.h"
@@ -20,6 +21,8 @@ constexpr std::string_view kHopPrefix = "/hop/";
 constexpr std::size_t kChunkSize = 64 * 1024;
 // Every file has this date: its bytes never change.
 constexpr std::string_view kLastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
+// The date of the second version a file with rangesOfNewVersion sends its parts of.
+constexpr std::string_view kNewVersionLastModified = "Thu, 01 May 2025 00:00:00 GMT";
 
 std::string PercentEncoded(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -38,8 +41,9 @@ std::string PercentEncoded(std::string_view text) {
 }
 
 // A strong validator of the file's bytes: they follow from its seed (or text) and size alone.
-std::string FileETag(const TKelvoSimFile& file) {
-    const std::uint64_t tag = file.text ? std::hash<std::string>{}(*file.text) : file.seed;
+std::string FileETag(const TKelvoSimFile& file, bool newVersion = false) {
+    const std::uint64_t tag =
+        file.text ? std::hash<std::string>{}(*file.text) : file.seed + (newVersion ? 1 : 0);
     char text[48];
     std::snprintf(text, sizeof text, "\"%llx-%llx\"", static_cast<unsigned long long>(tag),
                   static_cast<unsigned long long>(file.size));
@@ -50,6 +54,7 @@ std::string FileETag(const TKelvoSimFile& file) {
 struct TTransfer {
     std::shared_ptr<const TKelvoScenario> scenario; // keeps the file alive
     const TKelvoSimFile* file = nullptr;
+    bool newVersion = false; // the bytes of the second version (seed + 1)
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool stalled = false;
     std::optional<std::uint64_t> cutEnd; // the offset where the connection breaks
@@ -118,7 +123,8 @@ void TKelvoSimFileServer::Serve(TKelvoSimExchange& exchange) {
     std::uint64_t first = 0;
     if (!ranges.empty()) {
         const std::string ifRange = exchange.request.get_header_value("If-Range");
-        const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == kLastModified;
+        const bool sameVersion = ifRange.empty() || ifRange == etag || ifRange == kLastModified ||
+                                 file->rangesOfNewVersion.has_value();
         const bool honoured = !file->ignoreRanges && !file->chunked && ranges.size() == 1 &&
                               ranges.front().first >= 0 && sameVersion;
         if (honoured && static_cast<std::uint64_t>(ranges.front().first) >= file->size) {
@@ -137,12 +143,17 @@ void TKelvoSimFileServer::Serve(TKelvoSimExchange& exchange) {
     // A file that ignores ranges announces them all the same, as a cache in between may do.
     if (!file->chunked)
         response.set_header("Accept-Ranges", "bytes");
-    response.set_header("ETag", etag);
-    response.set_header("Last-Modified", std::string(kLastModified));
+    // A file that sends parts of a second version, as a server or a cache that ignores If-Range
+    // may do, marks them with that version's validator.
+    const bool newVersion = file->rangesOfNewVersion && response.status == 206;
+    if (file->rangesOfNewVersion != "date")
+        response.set_header("ETag", FileETag(*file, newVersion));
+    response.set_header("Last-Modified", std::string(newVersion ? kNewVersionLastModified : kLastModified));
 
     auto transfer = std::make_shared<TTransfer>();
     transfer->scenario = exchange.scenario;
     transfer->file = file;
+    transfer->newVersion = newVersion;
     if (file->cutAt && fState.TakeCut(exchange.scenario, *file))
         transfer->cutEnd = first + *file->cutAt;
     // Sends the next piece: up to a chunk, ending early at a stall or a cut, paced to the
@@ -167,7 +178,10 @@ void TKelvoSimFileServer::Serve(TKelvoSimExchange& exchange) {
         }
         if (file.bytesPerSecond > 0)
             count = std::min<std::size_t>(count, std::max<std::uint64_t>(1, file.bytesPerSecond / 20));
-        file.Fill(offset, transfer->buffer.data(), count);
+        if (transfer->newVersion)
+            FillKelvoSimContent(file.seed + 1, offset, transfer->buffer.data(), count);
+        else
+            file.Fill(offset, transfer->buffer.data(), count);
         if (!sink.write(transfer->buffer.data(), count))
             return false;
         transfer->sent += count;
@@ -204,5 +218,6 @@ void TKelvoSimFileServer::Serve(TKelvoSimExchange& exchange) {
     }
     exchange.record.outcome = std::to_string(file->size) + " bytes" +
                               (first > 0 ? ", from " + std::to_string(first) : std::string()) +
-                              (transfer->cutEnd ? ", cut off" : "") + (file->chunked ? ", chunked" : "");
+                              (transfer->cutEnd ? ", cut off" : "") + (file->chunked ? ", chunked" : "") +
+                              (newVersion ? ", new version" : "");
 }

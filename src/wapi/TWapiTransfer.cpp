@@ -244,8 +244,8 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             }
             return FailureOf(handle, code);
         }
-        // A body cut short (the partial-file code) is still the response that arrived; the
-        // content-length check of the caller judges it.
+        // A body cut short (the partial-file code: fewer bytes than Content-Length, or no last
+        // chunk) is still the response that arrived, marked as cut short for the classification.
         const int status = int(handle.Info<long>(CURLINFO_RESPONSE_CODE));
         const char* location = handle.Info<char*>(CURLINFO_REDIRECT_URL);
         if (status >= 300 && status <= 399 && status != 304 && location && *location) {
@@ -273,7 +273,10 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
         // An empty successful body reaches the sink too, so that it knows what came.
         if (status >= 200 && status <= 299 && !fCollector.BeginSink(status))
             return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
-        return ResponseOf(url, method, status);
+        TWapiTransferResult response = ResponseOf(url, method, status);
+        if (auto* arrived = std::get_if<TWapiTransferResponse>(&response))
+            arrived->bodyCutShort = code == CURLE_PARTIAL_FILE;
+        return response;
     }
 }
 

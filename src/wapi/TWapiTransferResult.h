@@ -32,6 +32,9 @@ struct TWapiTransferResponse {
     QString transferEncoding;
     QString contentType;
     qint64 bytesReceived = 0;
+    // The connection ended before the body's end: fewer bytes than Content-Length, or a chunked
+    // body without its last chunk (libcurl's partial-file result).
+    bool bodyCutShort = false;
     // Where the exchange ended after redirects, and with which method.
     QString url;
     QString method;

@@ -41,7 +41,9 @@ bool WapiContentLengthMismatch(QStringView method, const TWapiTransferResponse& 
 }
 
 TWapiStatusClass WapiClassifyResponse(QStringView method, const TWapiTransferResponse& response) {
-    return WapiClassifyStatus(response.statusCode, WapiContentLengthMismatch(method, response),
+    // A body the connection cut short is no complete body, whatever its headers announced.
+    return WapiClassifyStatus(response.statusCode,
+                              response.bodyCutShort || WapiContentLengthMismatch(method, response),
                               response.fromProxyTunnel);
 }
 

@@ -25,7 +25,8 @@ enum TWapiStatusClass {
 [[nodiscard]] TWapiStatusClass WapiClassifyStatus(int statusCode, bool contentLengthMismatch,
                                                   bool fromProxyTunnel = false);
 // The class of a response of the transfer engine to a request with the given method, its
-// content length checked.
+// content length checked; a success whose body the connection cut short (bodyCutShort) is a
+// content-length mismatch too, also when it was chunked or a 206.
 [[nodiscard]] TWapiStatusClass WapiClassifyResponse(QStringView method,
                                                     const TWapiTransferResponse& response);
 

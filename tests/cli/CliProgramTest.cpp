@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -280,6 +281,55 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     EXPECT_EQ(FileBytes(target + u"/Popis instalace.htm"_s),
               product.InstallationDescriptionHtml(kCompany, u"setup.exe"_s)->Bytes());
     EXPECT_EQ(StagingFolders(), QStringList()) << "the downloaded files were moved, their folder removed";
+}
+
+// The checksums are those of the saved bytes, and sha256sum checks them in the target.
+TEST_F(CliProgram, DownloadWithChecksumsWritesSha256sumsThatSha256sumAccepts) {
+    const QString target = Path("soucty");
+    const TRun run =
+        Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"--checksums"_s << u"--json"_s
+                              << u"download"_s << u"QVX-31-04827"_s << u"--to"_s << target);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList names = {u"setup.exe"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
+                               u"Popis instalace.htm"_s};
+    QProcess check;
+    check.setWorkingDirectory(target);
+    check.start(u"sha256sum"_s, {u"-c"_s, u"SHA256SUMS"_s});
+    ASSERT_TRUE(check.waitForFinished(30000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()).count(u": OK\n"_s), names.size());
+
+    const auto document = nlohmann::ordered_json::parse(run.out.toStdString());
+    EXPECT_EQ(document["Files"].size(), names.size() + 1) << "SHA256SUMS is saved as one of the files";
+    ASSERT_EQ(document["Sha256"].size(), names.size()) << document.dump();
+    for (const QString& name : names) {
+        const std::string path = QString(target + u'/' + name).toStdString();
+        EXPECT_EQ(document["Sha256"].value(path, std::string()),
+                  QCryptographicHash::hash(FileBytes(target + u'/' + name), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString())
+            << path;
+    }
+}
+
+// A chunked body that breaks off before its last chunk is no file, also without a link size.
+TEST_F(CliProgram, ABodyCutBeforeItsLastChunkIsNotSaved) {
+    for (const char* cutTimes : {"", R"(, "cutTimes": 1)"}) {
+        SCOPED_TRACE(cutTimes);
+        StartServer(Scenario("{}", (std::string(R"([{"name": "setup.exe", "size": 3000000, "chunked": true,
+                                                    "cutAt": 1000000, "omitSize": true)") +
+                                    cutTimes + "}]")
+                                       .c_str()));
+        const QString target = Path("useknuto") + QString::number(QString::fromLatin1(cutTimes).size());
+        const TRun run = Run(ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s
+                                               << u"--to"_s << target,
+                             u"Smrk-a-Buk-9"_s);
+        EXPECT_EQ(run.exitCode, 6) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("Nepodařilo se stáhnout celý soubor."));
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("File: \"setup.exe\""));
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(StagingFolders(), QStringList());
+    }
 }
 
 TEST_F(CliProgram, RefusesATargetFolderThatIsNotEmptyBeforeSigningIn) {

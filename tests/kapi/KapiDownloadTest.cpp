@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <map>
 
+#include <QCryptographicHash>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,8 +20,8 @@ namespace {
 // that is set.
 class TMemoryFileSink final : public TKapiFileSink {
 public:
-    explicit TMemoryFileSink(std::optional<qint64> linkSize)
-        : TKapiFileSink(linkSize) {}
+    explicit TMemoryFileSink(std::optional<qint64> linkSize, bool checksum = false)
+        : TKapiFileSink(linkSize, checksum) {}
 
     QByteArray bytes;
     int failWith = 0;
@@ -50,6 +53,10 @@ TWapiHeaderLookup Lookup(const THeaders& headers) {
     };
 }
 
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
+
 QByteArray Bytes(qsizetype count, char fill) {
     return QByteArray(count, fill);
 }
@@ -74,7 +81,8 @@ TEST(KapiDownload, AFirstReplySetsTheLengthAndTheValidatorOfTheFile) {
     } cases[] = {
         {"length as the link's, strong ETag", 1000, kWholeFile, TKapiFileSink::sfNone, 1000, u"\"v1\""_s,
          true},
-        {"a weak ETag gives way to the date",
+        // If-Range may carry a date only where the file has no ETag at all.
+        {"a weak ETag leaves no validator, not even the date",
          1000,
          {{u"Content-Length"_s, u"1000"_s},
           {u"ETag"_s, u"W/\"v1\""_s},
@@ -82,8 +90,28 @@ TEST(KapiDownload, AFirstReplySetsTheLengthAndTheValidatorOfTheFile) {
           {u"Accept-Ranges"_s, u"bytes"_s}},
          TKapiFileSink::sfNone,
          1000,
+         {},
+         false},
+        {"without an ETag an old date serves",
+         1000,
+         {{u"Content-Length"_s, u"1000"_s},
+          {u"Last-Modified"_s, u"Tue, 01 Apr 2025 10:00:00 GMT"_s},
+          {u"Date"_s, u"Tue, 01 Apr 2025 10:01:00 GMT"_s},
+          {u"Accept-Ranges"_s, u"bytes"_s}},
+         TKapiFileSink::sfNone,
+         1000,
          u"Tue, 01 Apr 2025 10:00:00 GMT"_s,
          true},
+        {"a date less than a minute before the reply is weak",
+         1000,
+         {{u"Content-Length"_s, u"1000"_s},
+          {u"Last-Modified"_s, u"Tue, 01 Apr 2025 10:00:00 GMT"_s},
+          {u"Date"_s, u"Tue, 01 Apr 2025 10:00:59 GMT"_s},
+          {u"Accept-Ranges"_s, u"bytes"_s}},
+         TKapiFileSink::sfNone,
+         1000,
+         {},
+         false},
         {"a weak ETag alone is no validator",
          1000,
          {{u"Content-Length"_s, u"1000"_s}, {u"ETag"_s, u"W/\"v1\""_s}, {u"Accept-Ranges"_s, u"bytes"_s}},
@@ -183,51 +211,130 @@ TEST(KapiDownload, AFailedWriteLeavesItsErrorNumber) {
     }
 }
 
-// The reply to a resume after 300 of 1000 bytes: only a part that continues exactly the bytes
-// on disk, of a file of the same length, is appended; a whole file (200) starts it again.
-TEST(KapiDownload, AReplyToAResumeIsAppendedOnlyWhereItContinuesTheBytesOnDisk) {
+// The reply to a resume after 300 of 1000 bytes: only the rest of the very version on disk
+// (same validator, Content-Range and Content-Length exactly the rest of the known total) is
+// appended; every other part is refused before a byte of it is written, and a whole file (200)
+// starts the file again.
+TEST(KapiDownload, AReplyToAResumeIsAppendedOnlyWhereItContinuesTheSameVersion) {
+    const QString date = u"Tue, 01 Apr 2025 10:00:00 GMT"_s;
+    const THeaders dated = {
+        {u"Content-Length"_s, u"1000"_s}, {u"Last-Modified"_s, date}, {u"Accept-Ranges"_s, u"bytes"_s}};
+    const THeaders rest = {{u"Content-Range"_s, u"bytes 300-999/1000"_s}, {u"ETag"_s, u"\"v1\""_s}};
+    const auto with = [](THeaders headers, const QString& name, const QString& value) {
+        if (value.isEmpty())
+            headers.erase(name);
+        else
+            headers[name] = value;
+        return headers;
+    };
     const struct {
         const char* name;
+        THeaders first; // the reply that brought the first 300 bytes
         int status;
         THeaders headers;
         TKapiFileSink::TFailure failure;
         std::optional<qint64> announcedByServer;
         qint64 base; // where the reply's bytes go
     } cases[] = {
-        {"the rest", 206, {{u"Content-Range"_s, u"bytes 300-999/1000"_s}}, TKapiFileSink::sfNone, {}, 300},
-        {"the rest, spaced and of unknown total",
+        {"the rest", kWholeFile, 206, rest, TKapiFileSink::sfNone, {}, 300},
+        {"the rest, spaced",
+         kWholeFile,
          206,
-         {{u"Content-Range"_s, u"  bytes  300-999/*  "_s}},
+         with(rest, u"Content-Range"_s, u"  bytes  300-999/1000  "_s),
          TKapiFileSink::sfNone,
          {},
          300},
-        {"a part from the start",
+        {"the rest with its Content-Length",
+         kWholeFile,
          206,
-         {{u"Content-Range"_s, u"bytes 0-999/1000"_s}},
+         with(rest, u"Content-Length"_s, u"700"_s),
+         TKapiFileSink::sfNone,
+         {},
+         300},
+        {"the rest of the same date",
+         dated,
+         206,
+         THeaders{{u"Content-Range"_s, u"bytes 300-999/1000"_s}, {u"Last-Modified"_s, date}},
+         TKapiFileSink::sfNone,
+         {},
+         300},
+        // A server that ignores If-Range sends the rest of another version.
+        {"another ETag", kWholeFile, 206, with(rest, u"ETag"_s, u"\"v2\""_s), TKapiFileSink::sfRange, {}, 0},
+        {"a weak form of the ETag",
+         kWholeFile,
+         206,
+         with(rest, u"ETag"_s, u"W/\"v1\""_s),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"no ETag", kWholeFile, 206, with(rest, u"ETag"_s, {}), TKapiFileSink::sfRange, {}, 0},
+        {"a newer date",
+         dated,
+         206,
+         THeaders{{u"Content-Range"_s, u"bytes 300-999/1000"_s},
+                  {u"Last-Modified"_s, u"Wed, 02 Apr 2025 10:00:00 GMT"_s}},
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"a part from the start",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Range"_s, u"bytes 0-999/1000"_s),
          TKapiFileSink::sfRange,
          {},
          0},
         {"a part after a gap",
+         kWholeFile,
          206,
-         {{u"Content-Range"_s, u"bytes 400-999/1000"_s}},
+         with(rest, u"Content-Range"_s, u"bytes 4396-999/1000"_s),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"a part that ends early",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Range"_s, u"bytes 300-899/1000"_s),
          TKapiFileSink::sfRange,
          {},
          0},
         {"a part of a longer file",
+         kWholeFile,
          206,
-         {{u"Content-Range"_s, u"bytes 300-1999/2000"_s}},
-         TKapiFileSink::sfLength,
-         2000,
-         0},
-        {"a part without Content-Range", 206, {}, TKapiFileSink::sfRange, {}, 0},
-        {"a part in another unit",
-         206,
-         {{u"Content-Range"_s, u"items 300-999/1000"_s}},
+         with(rest, u"Content-Range"_s, u"bytes 300-1999/2000"_s),
          TKapiFileSink::sfRange,
          {},
          0},
-        {"the whole file again", 200, kWholeFile, TKapiFileSink::sfNone, {}, 0},
+        {"a part of unknown total",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Range"_s, u"bytes 300-999/*"_s),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"a Content-Length other than the range's",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Length"_s, u"600"_s),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"a part without Content-Range",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Range"_s, {}),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"a part in another unit",
+         kWholeFile,
+         206,
+         with(rest, u"Content-Range"_s, u"items 300-999/1000"_s),
+         TKapiFileSink::sfRange,
+         {},
+         0},
+        {"the whole file again", kWholeFile, 200, kWholeFile, TKapiFileSink::sfNone, {}, 0},
         {"a whole file of another length",
+         kWholeFile,
          200,
          {{u"Content-Length"_s, u"800"_s}},
          TKapiFileSink::sfLength,
@@ -237,17 +344,21 @@ TEST(KapiDownload, AReplyToAResumeIsAppendedOnlyWhereItContinuesTheBytesOnDisk) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TMemoryFileSink sink(1000);
-        ASSERT_TRUE(sink.Begin(200, Lookup(kWholeFile)));
+        ASSERT_TRUE(sink.Begin(200, Lookup(c.first)));
         ASSERT_TRUE(sink.Write(Bytes(300, 'a')));
+        ASSERT_TRUE(sink.Resumable());
 
         sink.ClearFailure();
+        sink.SetRangeAsked(true);
         const bool accepted = sink.Begin(c.status, Lookup(c.headers));
         EXPECT_EQ(sink.Failure(), c.failure);
         EXPECT_EQ(accepted, c.failure == TKapiFileSink::sfNone);
         EXPECT_EQ(sink.AnnouncedByServer(), c.announcedByServer);
+        EXPECT_THAT(Std(sink.Reply()), testing::StartsWith(c.status == 206 ? "HTTP 206" : "HTTP 200"));
         if (!accepted) {
-            // A whole file empties the file before its length is known to be wrong.
-            EXPECT_EQ(sink.bytes, c.status == 206 ? Bytes(300, 'a') : QByteArray());
+            // Nothing of a refused reply reaches the file, nor does it drop the bytes on disk.
+            EXPECT_EQ(sink.bytes, Bytes(300, 'a'));
+            EXPECT_EQ(sink.Size(), 300);
             continue;
         }
         EXPECT_EQ(sink.Base(), c.base);
@@ -257,6 +368,17 @@ TEST(KapiDownload, AReplyToAResumeIsAppendedOnlyWhereItContinuesTheBytesOnDisk) 
         EXPECT_EQ(sink.bytes, QByteArray(Bytes(c.base, 'a') + Bytes(1000 - c.base, 'b')));
         EXPECT_FALSE(sink.Write(Bytes(1, 'c'))) << "no byte past the file's length";
     }
+}
+
+// A 206 answers only a range that was asked for: to the first request of a file (which asks for
+// no range) it is refused, and the link's size holds from the start.
+TEST(KapiDownload, APartIsRefusedWhereNoRangeWasAskedFor) {
+    TMemoryFileSink sink(1000);
+    EXPECT_EQ(sink.Expected(), 1000);
+    EXPECT_FALSE(
+        sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 0-1999/2000"_s}, {u"ETag"_s, u"\"v1\""_s}})));
+    EXPECT_EQ(sink.Failure(), TKapiFileSink::sfRange);
+    EXPECT_TRUE(sink.bytes.isEmpty());
 }
 
 // A resume asks for the bytes after those on disk, and for them only while the file is the one
@@ -277,34 +399,39 @@ TEST(KapiDownload, AResumeAsksForTheRestOfTheSameFile) {
 
     // The next resume starts after the bytes the last one added.
     sink.ClearFailure();
-    ASSERT_TRUE(sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 300-999/1000"_s}})));
+    sink.SetRangeAsked(true);
+    ASSERT_TRUE(
+        sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 300-999/1000"_s}, {u"ETag"_s, u"\"v1\""_s}})));
     ASSERT_TRUE(sink.Write(Bytes(250, 'b')));
     EXPECT_EQ(ResumeRequest(first, sink)->Headers()->Value(u"Range"_s), u"bytes=550-"_s);
 }
 
-// A file is asked for again only after a break of its transfer, where the server takes ranges,
-// and at most three times.
-TEST(KapiDownload, OnlyABrokenTransferIsResumedAndAtMostThreeTimes) {
-    enum TSinkState { ssResumable, ssNoRanges, ssNoBytes, ssRefusedPart };
+// A file is asked for again only after a break of its transfer where the server takes ranges,
+// or from its start after a part of another version; three times at most in all.
+TEST(KapiDownload, OnlyABrokenTransferOrARefusedPartIsTriedAgainAndAtMostThreeTimes) {
+    enum TSinkState { ssResumable, ssNoRanges, ssNoBytes, ssRefusedPart, ssLength };
     const struct {
         const char* name;
         TSinkState state;
         bool replyEnded;
         TWapiOutcomeType type;
         int resumes;
-        bool resumed;
+        TKapiNextAttempt next;
     } cases[] = {
-        {"connection lost", ssResumable, false, otSocketError, 0, true},
-        {"transfer stalled", ssResumable, false, otTimeoutError, 0, true},
-        {"fewer bytes than Content-Length", ssResumable, false, otContentLengthMismatch, 0, true},
-        {"a reply that ended short", ssResumable, true, otSuccessHttpResponse, 0, true},
-        {"third resume", ssResumable, false, otSocketError, 2, true},
-        {"after three resumes", ssResumable, false, otSocketError, 3, false},
-        {"an HTTP error", ssResumable, false, otHttpError, 0, false},
-        {"a TLS error", ssResumable, false, otSslError, 0, false},
-        {"a part the sink refused", ssRefusedPart, false, otGeneralError, 0, false},
-        {"a server without ranges", ssNoRanges, false, otSocketError, 0, false},
-        {"nothing on disk yet", ssNoBytes, false, otSocketError, 0, false},
+        {"connection lost", ssResumable, false, otSocketError, 0, naResume},
+        {"transfer stalled", ssResumable, false, otTimeoutError, 0, naResume},
+        {"a body that ended before its end", ssResumable, false, otContentLengthMismatch, 0, naResume},
+        {"a reply that ended short", ssResumable, true, otSuccessHttpResponse, 0, naResume},
+        {"third resume", ssResumable, false, otSocketError, 2, naResume},
+        {"after three resumes", ssResumable, false, otSocketError, 3, naFail},
+        {"an HTTP error", ssResumable, false, otHttpError, 0, naFail},
+        {"a TLS error", ssResumable, false, otSslError, 0, naFail},
+        {"a part of another version", ssRefusedPart, false, otGeneralError, 0, naRestart},
+        {"a part of another version as the third", ssRefusedPart, false, otGeneralError, 2, naRestart},
+        {"a part of another version after three resumes", ssRefusedPart, false, otGeneralError, 3, naFail},
+        {"a file of another length", ssLength, false, otGeneralError, 0, naFail},
+        {"a server without ranges", ssNoRanges, false, otSocketError, 0, naFail},
+        {"nothing on disk yet", ssNoBytes, false, otSocketError, 0, naFail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,11 +441,76 @@ TEST(KapiDownload, OnlyABrokenTransferIsResumedAndAtMostThreeTimes) {
         if (c.state != ssNoBytes) {
             ASSERT_TRUE(sink.Write(Bytes(300, 'a')));
         }
+        sink.SetRangeAsked(true);
         if (c.state == ssRefusedPart) {
-            ASSERT_FALSE(sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 0-999/1000"_s}})));
+            ASSERT_FALSE(sink.Begin(
+                206, Lookup({{u"Content-Range"_s, u"bytes 300-999/1000"_s}, {u"ETag"_s, u"\"v2\""_s}})));
         }
-        EXPECT_EQ(MayResume(sink, c.replyEnded, c.type, c.resumes), c.resumed);
+        if (c.state == ssLength) {
+            ASSERT_FALSE(sink.Write(Bytes(701, 'b')));
+        }
+        EXPECT_EQ(NextAttempt(sink, c.replyEnded, c.type, c.resumes), c.next);
     }
+}
+
+// Whether a date may stand for a version in If-Range: only when it lies a minute or more before
+// the reply (its Date, else the time it arrived).
+TEST(KapiDownload, ADateIsAStrongValidatorOnlyAMinuteBeforeTheReply) {
+    const QDateTime arrived = QDateTime::fromString(u"2025-04-01T12:00:00Z"_s, Qt::ISODate);
+    const struct {
+        const char* name;
+        QString lastModified;
+        QString date;
+        bool strong;
+    } cases[] = {
+        {"an hour before the reply's Date", u"Tue, 01 Apr 2025 10:00:00 GMT"_s,
+         u"Tue, 01 Apr 2025 11:00:00 GMT"_s, true},
+        {"a minute before", u"Tue, 01 Apr 2025 10:00:00 GMT"_s, u"Tue, 01 Apr 2025 10:01:00 GMT"_s, true},
+        {"59 seconds before", u"Tue, 01 Apr 2025 10:00:00 GMT"_s, u"Tue, 01 Apr 2025 10:00:59 GMT"_s, false},
+        {"after the reply's Date", u"Tue, 01 Apr 2025 10:00:00 GMT"_s, u"Tue, 01 Apr 2025 09:00:00 GMT"_s,
+         false},
+        {"without Date: before the arrival", u"Tue, 01 Apr 2025 11:00:00 GMT"_s, {}, true},
+        {"without Date: in the arrival's minute", u"Tue, 01 Apr 2025 11:59:30 GMT"_s, {}, false},
+        {"not a date", u"yesterday"_s, u"Tue, 01 Apr 2025 11:00:00 GMT"_s, false},
+        {"none", {}, u"Tue, 01 Apr 2025 11:00:00 GMT"_s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsStrongDate(c.lastModified, c.date, arrived), c.strong);
+    }
+}
+
+// The SHA-256 covers exactly the bytes on disk: a resume continues it, a start from the
+// beginning begins it anew; without checksum there is none.
+TEST(KapiDownload, TheChecksumFollowsTheBytesOnDisk) {
+    const QByteArray whole = Bytes(400, 'a') + Bytes(600, 'b');
+    const QString expected =
+        QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex());
+
+    TMemoryFileSink sink(1000, true);
+    ASSERT_TRUE(sink.Begin(200, Lookup(kWholeFile)));
+    ASSERT_TRUE(sink.Write(Bytes(300, 'x')));
+    // The whole file again: the first 300 bytes are gone, and so is their part of the sum.
+    sink.ClearFailure();
+    ASSERT_TRUE(sink.Begin(200, Lookup(kWholeFile)));
+    ASSERT_TRUE(sink.Write(Bytes(400, 'a')));
+    // A refused part adds nothing.
+    sink.ClearFailure();
+    sink.SetRangeAsked(true);
+    ASSERT_FALSE(
+        sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 400-999/1000"_s}, {u"ETag"_s, u"\"v2\""_s}})));
+    sink.ClearFailure();
+    ASSERT_TRUE(
+        sink.Begin(206, Lookup({{u"Content-Range"_s, u"bytes 400-999/1000"_s}, {u"ETag"_s, u"\"v1\""_s}})));
+    ASSERT_TRUE(sink.Write(Bytes(600, 'b')));
+    ASSERT_TRUE(IsWholeFile(sink));
+    EXPECT_EQ(sink.bytes, whole);
+    EXPECT_EQ(sink.Sha256(), expected);
+
+    TMemoryFileSink without(1000);
+    ASSERT_TRUE(without.Begin(200, Lookup(kWholeFile)));
+    ASSERT_TRUE(without.Write(whole));
+    EXPECT_TRUE(without.Sha256().isEmpty());
 }
 
 TEST(KapiDownload, ThePausesBeforeTheResumesDouble) {

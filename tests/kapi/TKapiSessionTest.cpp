@@ -15,6 +15,7 @@
 #include <optional>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -781,6 +782,179 @@ TEST_F(KapiSession, AFileCutMoreOftenThanTheResumesAllowFailsAndLeavesNothing) {
               std::vector<int>({200, 206, 206, 206}));
     EXPECT_EQ(fSimulator->Requests().size(), 4u) << "no later file is asked for";
     EXPECT_EQ(StagingFolders(), QStringList());
+}
+
+// A server that ignores If-Range and answers the resume with a part of a new version, marked by
+// its ETag or only by a newer date: the part is refused and the file starts again from byte 0,
+// so that the saved file is the one version whole.
+TEST_F(KapiSession, AResumeNeverJoinsTwoVersionsOfAFile) {
+    for (const char* variant : {"etag", "date"}) {
+        SCOPED_TRACE(variant);
+        ordered_json scenario = BaseScenario();
+        ordered_json& file = Product(scenario, 1)["files"][1];
+        file["cutAt"] = 300000;
+        file["cutTimes"] = 1;
+        file["rangesOfNewVersion"] = variant;
+        UseScenario(scenario);
+        TKapiTestLog log({&KapiLog()});
+        const YKapiSession session = StartSession();
+        ASSERT_TRUE(session);
+        const TPrepared prepared = Prepare(session, u"VM-200"_s);
+        ASSERT_EQ(prepared.received.doneCalls, 1);
+        fSimulator->ClearRequests();
+
+        const TDownloaded downloaded = Download(session, prepared.links);
+        ASSERT_EQ(downloaded.received.doneCalls, 1)
+            << (downloaded.received.error ? Std(downloaded.received.error->Info()) : std::string());
+        const YKapiFile& b = downloaded.files->Item(1);
+        EXPECT_EQ(b->Size(), 1000000);
+        EXPECT_TRUE(BytesOf(b) == FileBytes("VM-200", "b.bin")) << "one version, never a splice";
+        EXPECT_EQ(StatusesOf(fSimulator->Requests(), "/files/VM-200/b.bin"),
+                  std::vector<int>({200, 206, 200}));
+        EXPECT_EQ(ResumeLines(log).size(), 1) << Std(log.Text());
+        EXPECT_EQ(log.Lines().filter(u"starting again from byte 0 (2 of 3)"_s).size(), 1) << Std(log.Text());
+        // The debug log shows what the server answered to the resume.
+        const QStringList replies =
+            log.Lines().filter(u"Reply to resume 1 of \"b.bin\" (Range: bytes=300000-"_s);
+        ASSERT_EQ(replies.size(), 1) << Std(log.Text());
+        EXPECT_THAT(Std(replies[0]),
+                    testing::HasSubstr("HTTP 206, Content-Range: bytes 300000-999999/1000000"));
+    }
+}
+
+// Where every try brings a part of another version, the file fails with the server named as the
+// cause, and the technical lines tell what was asked and what came back.
+TEST_F(KapiSession, AFileThatKeepsChangingUnderItsResumesFailsAndSaysWhatTheServerDid) {
+    ordered_json scenario = BaseScenario();
+    ordered_json& file = Product(scenario, 1)["files"][0];
+    file["cutAt"] = 300000;
+    file["rangesOfNewVersion"] = "etag";
+    UseScenario(scenario);
+    TKapiTestLog log({&KapiLog()});
+    const YKapiSession session = StartSession();
+    ASSERT_TRUE(session);
+    const TPrepared prepared = Prepare(session, u"VM-200"_s);
+    ASSERT_EQ(prepared.received.doneCalls, 1);
+    fSimulator->ClearRequests();
+
+    const TDownloaded downloaded = Download(session, prepared.links);
+    EXPECT_EQ(downloaded.received.doneCalls, 0);
+    ASSERT_EQ(downloaded.received.failedCalls, 1);
+    const YKapiFriendlyError& error = downloaded.received.error;
+    EXPECT_EQ(error->Title(), kTitleCommunication);
+    EXPECT_EQ(Std(error->Solution()), Std(kTextIncompleteFile + u' ' + kTextServerTrouble + u' ' +
+                                          kTextTryLater + u"<br><br>" + Advice(ggCZ)));
+    EXPECT_EQ(StatusesOf(fSimulator->Requests(), "/files/VM-200/a.bin"),
+              std::vector<int>({200, 206, 200, 206}));
+    const QStringList details = error->TechDetails()->ToStringList();
+    ASSERT_GE(details.size(), 6) << Std(details.join(u'\n'));
+    EXPECT_EQ(details[0], u"File: \"a.bin\""_s);
+    EXPECT_EQ(details[1], u"Announced size: 1000000 bytes"_s);
+    EXPECT_EQ(details[2], u"Received size: 300000 bytes"_s);
+    EXPECT_THAT(Std(details[3]), testing::StartsWith("Asked: Range: bytes=300000-, If-Range: \""));
+    EXPECT_THAT(Std(details[4]),
+                testing::StartsWith("Reply: HTTP 206, Content-Range: bytes 300000-999999/1000000, "
+                                    "Content-Length: 700000, ETag: \""));
+    EXPECT_THAT(Std(details[4]), testing::HasSubstr("Last-Modified: Thu, 01 May 2025 00:00:00 GMT"));
+    EXPECT_EQ(details[5], u"Resumes: 3 of 3, all used"_s);
+    EXPECT_EQ(log.Lines().filter(u"Download of \"a.bin\" failed: all 3 resumes were used"_s).size(), 1)
+        << Std(log.Text());
+    EXPECT_EQ(StagingFolders(), QStringList());
+}
+
+// A body that ends before its end is no whole file, also where the link gives no size: chunked
+// without its last chunk (the server takes no ranges of it, so it cannot be resumed), while a
+// body shorter than its Content-Length is resumed.
+TEST_F(KapiSession, ABodyThatEndsBeforeItsEndIsNeverAWholeFile) {
+    const struct {
+        const char* name;
+        ordered_json file;
+        bool saved;
+    } cases[] = {
+        {"chunked, cut, without a link size",
+         {{"name", "setup.exe"}, {"size", 2000000}, {"chunked", true}, {"cutAt", 700000}, {"omitSize", true}},
+         false},
+        {"chunked, cut once",
+         {{"name", "setup.exe"},
+          {"size", 2000000},
+          {"chunked", true},
+          {"cutAt", 700000},
+          {"cutTimes", 1},
+          {"omitSize", true}},
+         false},
+        {"10 MiB of chunks without the last one",
+         {{"name", "setup.exe"},
+          {"size", 20 << 20},
+          {"chunked", true},
+          {"cutAt", 10 << 20},
+          {"omitSize", true}},
+         false},
+        {"short of its Content-Length once, without a link size",
+         {{"name", "setup.exe"}, {"size", 2000000}, {"cutAt", 700000}, {"cutTimes", 1}, {"omitSize", true}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json scenario = BaseScenario();
+        Product(scenario, 0)["files"] = ordered_json::array({c.file});
+        Product(scenario, 0)["startFile"] = "setup.exe";
+        UseScenario(scenario);
+        const YKapiSession session = StartSession();
+        ASSERT_TRUE(session);
+        const TPrepared prepared = Prepare(session, u"VS-100"_s);
+        ASSERT_EQ(prepared.received.doneCalls, 1);
+        const TDownloaded downloaded = Download(session, prepared.links);
+        if (c.saved) {
+            ASSERT_EQ(downloaded.received.doneCalls, 1)
+                << (downloaded.received.error ? Std(downloaded.received.error->Info()) : std::string());
+            EXPECT_TRUE(BytesOf(downloaded.files->Item(0)) == FileBytes("VS-100", "setup.exe"));
+            continue;
+        }
+        EXPECT_EQ(downloaded.received.doneCalls, 0);
+        ASSERT_EQ(downloaded.received.failedCalls, 1);
+        const YKapiFriendlyError& error = downloaded.received.error;
+        EXPECT_EQ(error->Title(), kTitleCommunication);
+        EXPECT_THAT(Std(error->Solution()), testing::StartsWith(Std(kTextIncompleteFile)));
+        const QStringList details = error->TechDetails()->ToStringList();
+        ASSERT_GE(details.size(), 3) << Std(details.join(u'\n'));
+        EXPECT_EQ(details[0], u"File: \"setup.exe\""_s);
+        EXPECT_EQ(details[1], u"Announced size: unknown"_s);
+        EXPECT_THAT(Std(details[2]), testing::StartsWith("Received size: "));
+        EXPECT_EQ(StagingFolders(), QStringList());
+    }
+}
+
+// The SHA-256 of each downloaded file is computed as it streams, over a resume too.
+TEST_F(KapiSession, ComputesEachFilesChecksumAsItStreamsWhenAsked) {
+    ordered_json scenario = BaseScenario();
+    Product(scenario, 1)["files"][1]["cutAt"] = 300000;
+    Product(scenario, 1)["files"][1]["cutTimes"] = 1;
+    UseScenario(scenario);
+    const YKapiSession session = StartSession();
+    ASSERT_TRUE(session);
+    const TPrepared prepared = Prepare(session, u"VM-200"_s);
+    ASSERT_EQ(prepared.received.doneCalls, 1);
+    for (const bool checksums : {true, false}) {
+        SCOPED_TRACE(checksums);
+        TDownloaded downloaded;
+        const YKapiTask task = session->DownloadFiles(
+            prepared.links, false, {},
+            [&](const YKapiFileList& files) {
+                ++downloaded.received.doneCalls;
+                downloaded.files = files;
+            },
+            downloaded.received.OnFailed(), checksums);
+        WaitForEnd(task);
+        ASSERT_EQ(downloaded.received.doneCalls, 1);
+        for (const YKapiFile& each : *downloaded.files) {
+            const QByteArray bytes = FileBytes("VM-200", Std(each->Name()).c_str());
+            EXPECT_EQ(each->Sha256(),
+                      checksums ? QString::fromLatin1(
+                                      QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())
+                                : QString())
+                << Std(each->Name());
+        }
+    }
 }
 
 // A link's size is what the file must be; a body of another length is no installation file.

@@ -48,6 +48,8 @@ TEST(TKelvoScenario, NamesThePlaceOfEveryFault) {
         {"/companies/0/products/0/files/0/size", -1, R"("size" must be a non-negative integer)"},
         {"/companies/0/products/0/files/0/cutAt", 10, R"("cutAt" must be less than the file's size)"},
         {"/companies/0/products/0/files/0/stallAt", 3, R"("stallAt" and "stallMs" go together)"},
+        {"/companies/0/products/0/files/0/rangesOfNewVersion", "size",
+         R"("rangesOfNewVersion" must be "etag" or "date")"},
         {"/companies/0/products/0/files/1", {{"name", "a.exe"}, {"size", 1}}, R"("a.exe" appears twice)"},
         {"/companies/1", ValidScenario()["companies"][0], R"(the licence number "L-1" appears twice)"},
     };

@@ -49,7 +49,9 @@ constexpr const char* kScenario = R"({
             { "name": "slow.bin", "size": 1000000, "bytesPerSecond": 1000 },
             { "name": "gone.bin", "size": 10, "status": 404 },
             { "name": "twice.bin", "size": 300000, "cutAt": 100000, "cutTimes": 2 },
-            { "name": "whole.bin", "size": 300000, "ignoreRanges": true }
+            { "name": "whole.bin", "size": 300000, "ignoreRanges": true },
+            { "name": "v2tag.bin", "size": 300000, "rangesOfNewVersion": "etag" },
+            { "name": "v2date.bin", "size": 300000, "rangesOfNewVersion": "date" }
           ],
           "fault": { "error": { "Identifier": "DownloadUnavailable", "Message": "Předplatné skončilo." }, "times": 1 }
         }
@@ -351,6 +353,37 @@ TEST_F(KelvoSimulatorTest, ServesRangesAndCutsAFileOnlyAsOftenAsAsked) {
     EXPECT_TRUE(ignored.body == content("whole.bin", 0, 300000));
     EXPECT_EQ(fClient.Get(files + "whole.bin", withHeaders({"Range: bytes=300000-"})).status, 200);
     EXPECT_EQ(fClient.Get(files + "twice.bin", withHeaders({"Range: bytes=300000-"})).status, 416);
+}
+
+// A server behind which the file changed, and which ignores If-Range: the whole file is the
+// first version, every part is of the second, marked with its own ETag or only a newer date.
+TEST_F(KelvoSimulatorTest, AnswersRangesWithPartsOfANewVersionWhereAsked) {
+    const std::string files = fSimulator.Origin() + "/files/VM-101/";
+    for (const char* name : {"v2tag.bin", "v2date.bin"}) {
+        SCOPED_TRACE(name);
+        const bool byDate = std::string(name) == "v2date.bin";
+        const std::uint64_t seed = KelvoSimContentSeed(name);
+        const auto whole = fClient.Get(files + name);
+        ASSERT_EQ(whole.code, CURLE_OK) << whole.error;
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_TRUE(whole.body == KelvoSimContent(seed, 0, 300000));
+        EXPECT_EQ(whole.Header("ETag").empty(), byDate);
+        EXPECT_EQ(whole.Header("Last-Modified"), "Wed, 01 Jan 2025 00:00:00 GMT");
+
+        THttpsOptions options;
+        options.headers = {"Range: bytes=100000-",
+                           "If-Range: " + (byDate ? whole.Header("Last-Modified") : whole.Header("ETag"))};
+        const auto part = fClient.Get(files + name, options);
+        ASSERT_EQ(part.code, CURLE_OK) << part.error;
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.Header("Content-Range"), "bytes 100000-299999/300000");
+        EXPECT_TRUE(part.body == KelvoSimContent(seed + 1, 100000, 200000));
+        EXPECT_EQ(part.Header("Last-Modified"), "Thu, 01 May 2025 00:00:00 GMT");
+        if (byDate)
+            EXPECT_EQ(part.Header("ETag"), "");
+        else
+            EXPECT_NE(part.Header("ETag"), whole.Header("ETag"));
+    }
 }
 
 TEST_F(KelvoSimulatorTest, StopEndsATransferInProgress) {

@@ -21,6 +21,9 @@ TWapiTransferRequest Request(const QString& method, const QString& url) {
 
 } // namespace
 
+// The headers' check compares only a plain, complete representation with its Content-Length;
+// a body that the connection cut short (libcurl's partial file: fewer bytes than announced, or no
+// last chunk) is incomplete whatever its headers say.
 TEST(WapiExchangeFailure, ContentLengthIsCheckedOnlyForPlainCompleteBodies) {
     struct Case {
         const char* name;
@@ -28,21 +31,27 @@ TEST(WapiExchangeFailure, ContentLengthIsCheckedOnlyForPlainCompleteBodies) {
         QByteArray reply;
         int status;
         qint64 received;
-        bool mismatch;
+        bool mismatch; // by the headers' check
+        bool cutShort;
     };
     const QList<Case> cases = {
-        {"complete", u"GET"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 200, 10, false},
-        {"short", u"GET"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n012345678", 200, 9, true},
+        {"complete", u"GET"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 200, 10, false,
+         false},
+        {"short", u"GET"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n012345678", 200, 9, true, true},
         {"chunked", u"GET"_s,
          "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: "
          "chunked\r\n\r\n9\r\n012345678\r\n0\r\n\r\n",
-         200, 9, false},
+         200, 9, false, false},
+        {"chunked without its last chunk", u"GET"_s,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n012345678\r\n", 200, 9, false, true},
         {"gzip", u"GET"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Encoding: gzip\r\n\r\n012345678",
-         200, 9, false},
+         200, 9, false, true},
         {"partial", u"GET"_s, "HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n012345678", 206, 9,
-         false},
-        {"head", u"HEAD"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", 200, 0, false},
-        {"no content", u"GET"_s, "HTTP/1.1 204 No Content\r\n\r\n", 204, 0, false},
+         false, true},
+        {"partial and whole", u"GET"_s,
+         "HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n0123456789", 206, 10, false, false},
+        {"head", u"HEAD"_s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", 200, 0, false, false},
+        {"no content", u"GET"_s, "HTTP/1.1 204 No Content\r\n\r\n", 204, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,8 +61,10 @@ TEST(WapiExchangeFailure, ContentLengthIsCheckedOnlyForPlainCompleteBodies) {
         EXPECT_EQ(response.statusCode, c.status);
         EXPECT_EQ(response.bytesReceived, c.received);
         EXPECT_EQ(response.content.size(), c.received);
+        EXPECT_EQ(response.bodyCutShort, c.cutShort);
         EXPECT_EQ(WapiContentLengthMismatch(c.method, response), c.mismatch);
-        EXPECT_EQ(WapiClassifyResponse(c.method, response), c.mismatch ? scContentLengthMismatch : scSuccess);
+        EXPECT_EQ(WapiClassifyResponse(c.method, response),
+                  c.mismatch || c.cutShort ? scContentLengthMismatch : scSuccess);
     }
 }
 
