@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the project's .clang-tidy over every source of src/
-# in the compile database of BUILD_DIR; exits with 1 on any finding.
+# Runs clang-tidy with the project's .clang-tidy over every source of src/ in the compile database
+# of BUILD_DIR, two at a time per core; prints each finding once and exits with 1 on any.
 # Usage: scripts/tidy.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/tidy.sh BUILD_DIR}
 # Generated sources (moc, the version block) must exist before they are read.
 cmake --build "$build"
-runner=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# run-clang-tidy exits 0 even when a check fires in some versions: read its output as well.
-status=0
-"$runner" -quiet -p "$build" -j "$(nproc)" "$PWD/src/" >"$log" 2>&1 || status=$?
-if [[ $status -ne 0 ]] || grep -qE ': (warning|error): ' "$log"; then
-    grep -E ': (warning|error): ' "$log" | sort -u
-    echo "clang-tidy: findings above" >&2
+git ls-files -z 'src/*.cpp' |
+    xargs -0 -P "$(nproc)" -n 4 "$tidy" -p "$build" --quiet --use-color=false >"$log" 2>&1 || true
+findings=$(grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$log" | sort -u || true)
+if [[ -n "$findings" ]]; then
+    echo "$findings"
+    echo "clang-tidy: $(wc -l <<<"$findings") findings" >&2
+    exit 1
+fi
+if grep -qE 'error: |Error ' "$log"; then
+    cat "$log" >&2
     exit 1
 fi
 echo "clang-tidy: no findings"

@@ -14,7 +14,7 @@ template <class T>
 class TRef final {
 public:
     // User-provided, so that a const handle member may be left null (clang requires it).
-    constexpr TRef() noexcept {}
+    constexpr TRef() noexcept {} // NOLINT(modernize-use-equals-default)
     TRef(std::nullptr_t) noexcept {}
     explicit TRef(T* object) noexcept
         : fObject(object) {
