@@ -122,13 +122,18 @@ QString ReplyText(int statusCode, const TWapiHeaderLookup& header) {
     return text;
 }
 
+// The part of the file a request asks for.
+QString AskedText(const YWapiRequest& request) {
+    const QString range = request->Headers()->Value(u"Range"_s);
+    return range.isEmpty() ? u"the whole file"_s
+                           : FormatWithObjects(u"Range: %s, If-Range: %s", range,
+                                               request->Headers()->Value(u"If-Range"_s));
+}
+
 // What the last request asked for and what came back, and how many resumes were made.
 void AddAttemptDetails(TPureStringList& lines, const YWapiRequest& request, const TKapiFileSink& sink,
                        int resumes) {
-    const QString range = request->Headers()->Value(u"Range"_s);
-    lines.Add(range.isEmpty() ? u"Asked: the whole file"_s
-                              : FormatWithObjects(u"Asked: Range: %s, If-Range: %s", range,
-                                                  request->Headers()->Value(u"If-Range"_s)));
+    lines.Add(u"Asked: "_s + AskedText(request));
     lines.Add(u"Reply: "_s + (sink.Reply().isEmpty() ? u"none"_s : sink.Reply()));
     lines.Add(resumes >= kMaxResumes ? FormatWithObjects(u"Resumes: %d of %d, all used", resumes, kMaxResumes)
                                      : FormatWithObjects(u"Resumes: %d of %d", resumes, kMaxResumes));
@@ -244,10 +249,10 @@ TFileResult DownloadFile(const TKapiDownload& download, int index, const YKapiSt
         sink.ClearFailure();
         const YWapiOutcome outcome = request->NewCall(download.callFactory)->Execute(onProgress, &sink);
         reports.Flush(); // whatever follows, a result or a resume, comes after the reports
-        if (request != first)
-            KapiLog().Info(kSender, u"%s: Reply to resume %d of \"%s\" (Range: %s, If-Range: %s): %s",
-                           task->Id(), resumes, link->FileName(), request->Headers()->Value(u"Range"_s),
-                           request->Headers()->Value(u"If-Range"_s),
+        // Each try after the first, a resume or a start from byte 0, shows what the server answered.
+        if (resumes > 0)
+            KapiLog().Info(kSender, u"%s: Reply to resume %d of \"%s\" (%s): %s", task->Id(), resumes,
+                           link->FileName(), AskedText(request),
                            sink.Reply().isEmpty() ? u"none"_s : sink.Reply());
         if (sink.Failure() == TKapiFileSink::sfWrite) {
             ReportFailure(download.onFailed,

@@ -819,6 +819,10 @@ TEST_F(KapiSession, AResumeNeverJoinsTwoVersionsOfAFile) {
         ASSERT_EQ(replies.size(), 1) << Std(log.Text());
         EXPECT_THAT(Std(replies[0]),
                     testing::HasSubstr("HTTP 206, Content-Range: bytes 300000-999999/1000000"));
+        // And to the start from byte 0 that followed the refused part.
+        EXPECT_EQ(log.Lines().filter(u"Reply to resume 2 of \"b.bin\" (the whole file): HTTP 200"_s).size(),
+                  1)
+            << Std(log.Text());
     }
 }
 
