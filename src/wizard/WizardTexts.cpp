@@ -58,7 +58,7 @@ const QString TitledChosenFolderNotEmpty =
     u"pouze prázdnou složku,<br>která neobsahuje žádné soubory ani podsložky. Pro vytvoření nové prázdné "
     u"složky můžete použít tlačítko %s."_s;
 
-const QString SaveFilesTitle = u"Připrava instalace"_s;
+const QString SaveFilesTitle = u"Příprava instalace"_s;
 const QString SaveFilesSubTitle = u"Probíhá ukládání instalačních souborů"_s;
 
 const QString KapiLoginTitle = u"Přihlašovací údaje"_s;

@@ -48,7 +48,7 @@ TEST(SaveFilesPage, SavesInTheBackgroundAndReportsOnce) {
     const QString folder = target.filePath(u"Nová/Velmora Sklad"_s);
     TSaved saved;
     const auto page = SavingPage(folder, saved);
-    EXPECT_EQ(page->MainTitle(), u"Připrava instalace"_s);
+    EXPECT_EQ(page->MainTitle(), u"Příprava instalace"_s);
     EXPECT_EQ(page->SubTitle(), u"Probíhá ukládání instalačních souborů"_s);
     EXPECT_EQ(page->Persistence(), fpTransient);
     EXPECT_TRUE(page->findChild<QWidget*>(u"SpinnerImage"_s)->isVisible());
