@@ -40,7 +40,8 @@ TBlock ReadVersionSection(const QString& filePath) {
         return {TBlockState::Unreadable, {}};
     auto sectionHeader = [&](unsigned index) -> std::optional<Elf64_Shdr> {
         Elf64_Shdr section{};
-        if (!ReadAt(file, qint64(header.e_shoff + index * sizeof(Elf64_Shdr)), section))
+        const quint64 offset = header.e_shoff + quint64(index) * sizeof(Elf64_Shdr);
+        if (!ReadAt(file, qint64(offset), section))
             return std::nullopt;
         return section;
     };
@@ -52,13 +53,13 @@ TBlock ReadVersionSection(const QString& filePath) {
         if (!section)
             return {TBlockState::Unreadable, {}};
         char name[sizeof kSectionName] = {};
-        if (!file.seek(qint64(names->sh_offset + section->sh_name)) ||
-            file.read(name, sizeof name) != qint64(sizeof name) ||
+        const quint64 nameOffset = names->sh_offset + section->sh_name;
+        if (!file.seek(qint64(nameOffset)) || file.read(name, sizeof name) != qint64(sizeof name) ||
             std::memcmp(name, kSectionName, sizeof name) != 0)
             continue;
         if (section->sh_size == 0)
             return {};
-        if (section->sh_size > 1024 * 1024 || !file.seek(qint64(section->sh_offset)))
+        if (section->sh_size > quint64(1024) * 1024 || !file.seek(qint64(section->sh_offset)))
             return {TBlockState::Unreadable, {}};
         QByteArray bytes = file.read(qint64(section->sh_size));
         if (bytes.size() != qint64(section->sh_size))

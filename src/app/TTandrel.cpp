@@ -51,7 +51,7 @@ QString TTandrel::DataFolderPath() const {
     const QString subPath = ClientLanguageName(Language()) + u'/' + Version()->ToStringWithFormat(u"%d.%.2d");
     const QString base =
         WithTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    const QString folder =
+    QString folder =
         !base.isEmpty()
             ? QString(base + u"Velmora/Tandrel/" + subPath + u'/')
             : QString(IncludeTrailingSlash(QFileInfo(fExeFilePath).absolutePath()) + subPath + u'/');

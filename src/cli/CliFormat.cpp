@@ -164,14 +164,12 @@ QString TerminalSafeText(QStringView text, bool keepLineBreaks) {
         const char16_t code = c.unicode();
         // Bidirectional controls reorder what follows them: "exe.txt" can show as "txt.exe".
         const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || IsBidiControl(code);
-        if (control && keepLineBreaks && code == u'\n')
+        if (!control || (keepLineBreaks && code == u'\n'))
             safe += c;
-        else if (control && code == u'\t')
+        else if (code == u'\t')
             safe += u' ';
-        else if (control)
-            safe += QChar(0xFFFD);
         else
-            safe += c;
+            safe += QChar(0xFFFD);
     }
     return safe;
 }

@@ -17,7 +17,7 @@ QString WithoutLineEnd(QByteArray line) {
         line.chop(1);
     if (line.endsWith('\r'))
         line.chop(1);
-    const QString text = QString::fromUtf8(line);
+    QString text = QString::fromUtf8(line);
     // The bytes held the password: do not leave them lying in freed memory longer than needed.
     line.fill('\0');
     return text;

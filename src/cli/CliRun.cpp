@@ -162,7 +162,7 @@ int RunTandrelCli(const QStringList& arguments) {
     const auto flow = PureNew<TCliFlow>(options, setup, output);
     TInterruptNotifier interruptNotifier([flow] { flow->Interrupt(); });
     const TPureApplicationErrorHandler previousHandler =
-        SetApplicationErrorHandler([flow, output](std::exception_ptr error, const TPureObject*) {
+        SetApplicationErrorHandler([flow, output](const std::exception_ptr& error, const TPureObject*) {
             output.err((ExceptionText(error) + u'\n').toUtf8());
             flow->Abort(ecFailure);
         });

@@ -122,7 +122,7 @@ QString CreateUniqueTempName(QStringView prefix, QStringView suffix,
             u"Cannot create a unique temporary %s: the temporary folder \"%s\" is not available.", kind,
             folder);
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        const QString path =
+        QString path =
             FormatWithObjects(u"%s%s%.8d%s", folder, prefix, int(nextNumber() % kUniqueNameRange), suffix);
         const int error = create(QFile::encodeName(path));
         if (error == 0)
@@ -418,8 +418,8 @@ QString ExeFolderPath() {
 
 QString UserDataFolderPath(bool local, QStringView firstPart, QStringView secondPart, bool create) {
     const QString base = SpecialFolderPath(local ? sfLocalData : sfRoamingData);
-    const QString path =
-        base.isEmpty() ? QString(ExeFolderPath() + IncludeTrailingSlash(secondPart))
+    QString path = base.isEmpty()
+                       ? QString(ExeFolderPath() + IncludeTrailingSlash(secondPart))
                        : QString(base + IncludeTrailingSlash(firstPart) + IncludeTrailingSlash(secondPart));
     if (create && !QFileInfo(path).isDir())
         ForceFolders(path);

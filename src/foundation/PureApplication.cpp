@@ -19,7 +19,7 @@ TPureApplicationErrorHandler SetApplicationErrorHandler(TPureApplicationErrorHan
     return std::exchange(gHandler, std::move(handler));
 }
 
-void HandleApplicationError(std::exception_ptr error, const TPureObject* sender) noexcept {
+void HandleApplicationError(const std::exception_ptr& error, const TPureObject* sender) noexcept {
     TPureApplicationErrorHandler handler;
     {
         std::lock_guard lock(gHandlerMutex);

@@ -18,7 +18,7 @@ using TPureApplicationErrorHandler = std::function<void(std::exception_ptr error
 TPureApplicationErrorHandler SetApplicationErrorHandler(TPureApplicationErrorHandler handler);
 
 // Hands an error to the handler. Never throws.
-void HandleApplicationError(std::exception_ptr error, const TPureObject* sender = nullptr) noexcept;
+void HandleApplicationError(const std::exception_ptr& error, const TPureObject* sender = nullptr) noexcept;
 
 // The operating system's id of the calling thread, and whether it is the program's main thread
 // (the one that started the process).

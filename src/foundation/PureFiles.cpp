@@ -92,7 +92,7 @@ QByteArray ReadWholeFile(const QString& path, qsizetype maximumSize) {
         if (filled == bytes.size()) {
             if (filled > maximumSize)
                 throw EPureFileError(u"File \"%s\" is too large to be read into memory.", path);
-            bytes.resize(filled + std::clamp<qsizetype>(filled, 64 * 1024, kMaxChunk));
+            bytes.resize(filled + std::clamp<qsizetype>(filled, qsizetype(64) * 1024, kMaxChunk));
         }
         const ssize_t count = ::read(file.Get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
         if (count < 0 && errno == EINTR)

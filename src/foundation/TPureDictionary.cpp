@@ -141,7 +141,8 @@ TRef<TPureDictionary> TPureDictionary::NewEmpty(int bucketCount, const YPureObje
 TRef<TPureDictionary> TPureDictionary::EmptyCopy() const {
     TRef<TPureDictionary> copy = NewEmpty(BucketCount(), fImplicitValue, fKeyComparator);
     // A descendant that forgot to override NewEmpty would copy itself as another class.
-    PURE_ASSERT(typeid(*copy) == typeid(*this));
+    const TPureDictionary& made = *copy;
+    PURE_ASSERT(typeid(made) == typeid(*this));
     return copy;
 }
 

@@ -224,7 +224,8 @@ TRef<TPureList> TPureList::NewEmpty(int capacity) const {
 TRef<TPureList> TPureList::EmptyCopy() const {
     TRef<TPureList> copy = NewEmpty(0);
     // A descendant that forgot to override NewEmpty would copy itself as another class.
-    PURE_ASSERT(typeid(*copy) == typeid(*this));
+    const TPureList& made = *copy;
+    PURE_ASSERT(typeid(made) == typeid(*this));
     return copy;
 }
 
@@ -237,7 +238,8 @@ TRef<TPureList> TPureList::ShallowMutableCopy() const {
 TRef<TPureList> TPureList::MutableCopy() const {
     BeforeAccess();
     TRef<TPureList> copy = NewEmpty(Count());
-    PURE_ASSERT(typeid(*copy) == typeid(*this));
+    const TPureList& made = *copy;
+    PURE_ASSERT(typeid(made) == typeid(*this));
     for (const YPureObject& item : fItems)
         copy->Add(item ? YPureObject(CopyOf(item->GetSupported<TPureCopyable>())) : YPureObject());
     return copy;

@@ -155,7 +155,7 @@ void TPureLogFileWriter::Write(TPureDateTime time, TPureLogLevel level, std::uin
         text += sender + u": ";
     else if (!module.isEmpty())
         text += module + u": ";
-    text += QString(2 * std::max(indentation, 0), u' ') + message;
+    text += QString(qsizetype(2) * std::max(indentation, 0), u' ') + message;
 
     TPureSectionLock lock(fCriticalSection);
     Append(LevelName(level).at(0), text, time);

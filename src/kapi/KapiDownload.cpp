@@ -156,7 +156,7 @@ public:
     TReportBatch(const TReportBatch&) = delete;
     TReportBatch& operator=(const TReportBatch&) = delete;
 
-    void Add(qint64 size, qint64 position) { fPending.push_back({size, position}); }
+    void Add(qint64 size, qint64 position) { fPending.emplace_back(size, position); }
 
     // Hands the pending reports over when the last hand-over is long enough ago, the first at once.
     void FlushWhenDue() {

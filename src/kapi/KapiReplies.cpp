@@ -31,7 +31,7 @@ YPureData ReadInstallTxiContent(const TJsonValue& root) {
 } // namespace
 
 QString ReadApiBaseUrl(const TJsonValue& root) {
-    const QString url = JsonAsString(GetJsonValue(root, u"ApiBaseUrl"), false, true);
+    QString url = JsonAsString(GetJsonValue(root, u"ApiBaseUrl"), false, true);
     // The credentials go to this address next: it must be reached over TLS like the start.
     if (!StartsWithTextIgnoreCase(url, u"https://"))
         throw EKapiInvalidKelvoResponse(u"Server Kelvo returned API address without HTTPS: \"%s\"", url);

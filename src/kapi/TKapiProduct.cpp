@@ -45,7 +45,7 @@ TKapiProduct::TKapiProduct(QString name, YPureVersion version, Opt<QDate> releas
                            QDate subscriptionEndDate, bool subscriptionValid)
     : fName(std::move(name))
     , fVersion(std::move(version))
-    , fReleaseDate(std::move(releaseDate))
+    , fReleaseDate(releaseDate)
     , fLicenseNumber(std::move(licenseNumber))
     , fSubscriptionEndDate(subscriptionEndDate)
     , fSubscriptionValid(subscriptionValid) {

@@ -63,6 +63,8 @@ struct TKelvoSimFile {
     [[nodiscard]] std::string Content() const;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): every member moves without throwing; the check
+// reports nlohmann::json's internals behind its noexcept move.
 struct TKelvoSimProduct {
     nlohmann::ordered_json record; // sent as it stands in the product list
     std::string licenseNumber;     // what a download preparation asks for
@@ -79,6 +81,7 @@ struct TKelvoSimLogin {
     std::string password;
 };
 
+// NOLINTNEXTLINE(bugprone-exception-escape): as TKelvoSimProduct.
 struct TKelvoSimCompany {
     nlohmann::ordered_json record; // sent as it stands
     std::vector<TKelvoSimLogin> logins;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kFilesPrefix = "/files/";
 constexpr std::string_view kHopPrefix = "/hop/";
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
 // Every file has this date: its bytes never change.
 constexpr std::string_view kLastModified = "Wed, 01 Jan 2025 00:00:00 GMT";
 // The date of the second version a file with rangesOfNewVersion sends its parts of.

@@ -50,7 +50,7 @@ void TKelvoSimulator::Start(int port) {
     // Headers and body leave in separate writes; with Nagle's algorithm the body would wait for
     // the client's delayed acknowledgement, some 40 ms on every reply.
     server->set_tcp_nodelay(true);
-    server->set_payload_max_length(1024 * 1024);
+    server->set_payload_max_length(std::size_t{1024} * 1024);
     // Short enough that Stop does not wait long for an idle connection of a client.
     server->set_keep_alive_timeout(1);
     server->set_write_timeout(60);
@@ -60,19 +60,19 @@ void TKelvoSimulator::Start(int port) {
     server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         HandleGet(request, response);
     });
-    server->set_exception_handler(
-        [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
-            std::string what = "unknown exception";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& exception) {
-                what = exception.what();
-            } catch (...) {
-            }
-            fState->Log("kelvo-sim: " + request.method + " " + request.path + " failed: " + what);
-            response.status = 500;
-            response.set_content(KelvoSimStatusPage(500), "text/html; charset=utf-8");
-        });
+    server->set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
+                                         const std::exception_ptr& error) {
+        std::string what = "unknown exception";
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& exception) {
+            what = exception.what();
+        } catch (...) {
+        }
+        fState->Log("kelvo-sim: " + request.method + " " + request.path + " failed: " + what);
+        response.status = 500;
+        response.set_content(KelvoSimStatusPage(500), "text/html; charset=utf-8");
+    });
 
     if (port == 0) {
         fPort = server->bind_to_any_port("127.0.0.1");

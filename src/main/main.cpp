@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
                                           : QLocale(QLocale::Slovak, QLocale::Slovakia));
     SetUrlOpener([](const QUrl& url) { OpenWithShell(url.toString(QUrl::FullyEncoded)); });
     SetApplicationErrorHandler(
-        [](std::exception_ptr error, const TPureObject*) { ShowUnexpectedError(error); });
+        [](const std::exception_ptr& error, const TPureObject*) { ShowUnexpectedError(error); });
     connection.tlsFolder = tandrel.OpenSslFolderPath();
     // What earlier runs that were killed left in the temporary folder.
     RemoveStaleStagingFolders();

@@ -84,7 +84,7 @@ YPureCopyable TWapiRequest::Copy() const {
 }
 
 QString TWapiRequest::InfoDetails() const {
-    const QString details = FormatWithObjects(
+    QString details = FormatWithObjects(
         u"Method=%s, Url=%s, Headers=%o, Content=%o, Proxy=%o, Authorization=%o", MethodName(fMethod), fUrl,
         fHeaders, DataFromBytes(WapiMaskedPasswords(fContent->Bytes())), fProxy, fAuthorization);
     if (fId.isEmpty())

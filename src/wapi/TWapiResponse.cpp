@@ -54,7 +54,7 @@ TWapiContentType TWapiResponse::ContentType() const {
 }
 
 QString TWapiResponse::InfoDetails() const {
-    const QString details = FormatWithObjects(u"Status=%o, Content=%o", fStatus, fContent);
+    QString details = FormatWithObjects(u"Status=%o, Content=%o", fStatus, fContent);
     if (fId.isEmpty())
         return details;
     return FormatWithObjects(u"Id=\"%s\", %s", fId, details);

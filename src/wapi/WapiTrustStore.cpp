@@ -66,7 +66,7 @@ QString SerialText(const X509* certificate) {
     if (!number)
         return QString();
     char* hex = BN_bn2hex(number.get());
-    const QString text = QString::fromLatin1(hex);
+    QString text = QString::fromLatin1(hex);
     OPENSSL_free(hex);
     return text;
 }

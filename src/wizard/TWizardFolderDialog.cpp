@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QString OpeningFolder() {
-    const QString desktop = DesktopFolderPath();
+    QString desktop = DesktopFolderPath();
     ForceFolders(desktop);
     return desktop;
 }
@@ -36,7 +36,7 @@ QString TWizardFolderDialog::SelectFolder(QWidget* parent) {
     TWizardFolderDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QString path = dialog.selectedFiles().value(0);
+    QString path = dialog.selectedFiles().value(0);
     AppLog().Info(u"SelectFolderUsingModernDialog: \"%s\"", path);
     return path;
 }

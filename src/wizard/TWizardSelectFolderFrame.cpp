@@ -53,7 +53,7 @@ QString DesktopFolderNameFor(const YKapiProduct& product) {
 
 } // namespace
 
-TWizardSelectFolderFrame::TWizardSelectFolderFrame(YKapiProduct product, TWizardSelectFolderDone done,
+TWizardSelectFolderFrame::TWizardSelectFolderFrame(const YKapiProduct& product, TWizardSelectFolderDone done,
                                                    QWidget* parent)
     : TWizardFrame(SelectFolderTitle, SelectFolderSubTitle, fpPersistent, {}, SelectFolderNextCaption, parent)
     , fOnDone(std::move(done))

@@ -18,7 +18,8 @@ class TWizardSelectFolderFrame final : public TWizardFrame {
 public:
     // The product is required; the desktop folder's name is fixed here (UniqueFolderName on the
     // desktop).
-    TWizardSelectFolderFrame(YKapiProduct product, TWizardSelectFolderDone done, QWidget* parent = nullptr);
+    TWizardSelectFolderFrame(const YKapiProduct& product, TWizardSelectFolderDone done,
+                             QWidget* parent = nullptr);
 
     void ButtonNextClick() override;
 

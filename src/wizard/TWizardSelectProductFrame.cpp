@@ -39,9 +39,9 @@ QString VersionText(const YPureVersion& version) {
 // whose subscription has ended is drawn in the grey of disabled text throughout.
 class TProductRowDelegate final : public QStyledItemDelegate {
 public:
-    TProductRowDelegate(QFont nameFont, QObject* parent)
+    TProductRowDelegate(const QFont& nameFont, QObject* parent)
         : QStyledItemDelegate(parent)
-        , fNameFont(std::move(nameFont)) {}
+        , fNameFont(nameFont) {}
 
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), TWizardSelectProductFrame::RowHeight};
@@ -113,7 +113,8 @@ private:
 
 } // namespace
 
-TWizardSelectProductFrame::TWizardSelectProductFrame(YKapiCompany company, YKapiProductList products,
+TWizardSelectProductFrame::TWizardSelectProductFrame(const YKapiCompany& company,
+                                                     const YKapiProductList& products,
                                                      TProductSelectionDone done, QWidget* parent)
     : TWizardFrame(SelectProductTitle, SelectProductSubTitle, fpPersistent, {}, {}, parent)
     , fOnDone(std::move(done))

@@ -16,8 +16,8 @@ public:
     static constexpr int RowHeight = 57;
 
     // Company and products are required.
-    TWizardSelectProductFrame(YKapiCompany company, YKapiProductList products, TProductSelectionDone done,
-                              QWidget* parent = nullptr);
+    TWizardSelectProductFrame(const YKapiCompany& company, const YKapiProductList& products,
+                              TProductSelectionDone done, QWidget* parent = nullptr);
 
     // The products in the order of the rows.
     [[nodiscard]] const YKapiProductList& Products() const noexcept { return fProducts; }
