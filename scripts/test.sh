@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs the whole test suite.
 # Usage: scripts/test.sh [--sanitize | --tsan] [ctest arguments...]
+# Without arguments it is what CI runs: after the suite, clang-tidy over src/ and the tests without
+# widgets built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+everything=false
+[[ $# -eq 0 ]] && everything=true
 
 build=build/test
 options=(-DTANDREL_WERROR=ON)
@@ -22,3 +27,9 @@ cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
+if $everything; then
+    scripts/tidy.sh "$build"
+    cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTANDREL_WERROR=ON -DTANDREL_SANITIZE=ON
+    cmake --build build/sanitize --target tandrel_core_tests
+    ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" -L core
+fi
