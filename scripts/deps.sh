@@ -25,7 +25,9 @@ packages=(
 )
 for arg in "$@"; do
     case "$arg" in
-        --bench) packages+=(libbenchmark-dev time) ;;
+        # The wide-area benchmark: a network namespace, the NFQUEUE rule and its delay program,
+        # and the capture of one round.
+        --bench) packages+=(libbenchmark-dev time iproute2 iptables libnetfilter-queue-dev tcpdump bc) ;;
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     esac
 done

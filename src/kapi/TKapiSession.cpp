@@ -141,6 +141,8 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     auto config = PureNew<TWapiConfig>();
     config->SetProxy(CopyOf(proxy));
     config->SetConnection(connection);
+    // Every call of the session, the start included, shares its connections and TLS sessions.
+    config->SetConnectionPool(TWapiConnectionPool::Create());
     config->Headers()->SetValue(u"Content-Type"_s, u"application/json; charset=utf-8"_s);
     config->Headers()->SetValue(
         u"Accept"_s, u"application/json, application/octet-stream, text/plain, text/html;q=0.5, */*;q=0.2"_s);

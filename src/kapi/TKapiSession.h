@@ -47,7 +47,9 @@ public:
     // settings may replace) and makes a session with the API address of the reply. Before the
     // call it hands the settings' TLS folder to the TLS layer, which only checks that the
     // backend loads (a log line either way; an empty folder skips that). The session keeps its
-    // own copy of the proxy configuration and the settings. Client and proxy are required.
+    // own copy of the proxy configuration and the settings, and a connection pool that all its
+    // calls share, the start included: one connection and one TLS handshake serve them all
+    // where the server keeps connections. Client and proxy are required.
     [[nodiscard]] static YKapiTask Start(TKapiKelvo kelvo, const YKapiClient& client,
                                          const YProxyConfig& proxy, const TConnectionSettings& connection,
                                          TKapiSessionStartDone onDone, TKapiFailed onFailed);

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kelvo-sim [--scenario FILE] [--port N] [--cert-dir DIR] [--help]\n"
+    "Usage: kelvo-sim [--scenario FILE] [--port N] [--cert-dir DIR]\n"
+    "                 [--keepalive-requests N] [--keepalive-timeout SECONDS] [--help]\n"
     "\n"
     "Serves the Kelvo server's protocol over HTTPS on 127.0.0.1 from a scenario.\n"
     "\n"
@@ -21,15 +22,22 @@ constexpr std::string_view kUsage =
     "  --port N         the port to listen on (default: 0, a free port)\n"
     "  --cert-dir DIR   where the CA and the server certificate are kept\n"
     "                   (default: $XDG_CACHE_HOME/kelvo-sim or ~/.cache/kelvo-sim)\n"
+    "  --keepalive-requests N\n"
+    "                   requests a connection serves before it is closed (default: 1000;\n"
+    "                   1 closes every connection after its reply)\n"
+    "  --keepalive-timeout SECONDS\n"
+    "                   how long an idle connection is kept (default: 75)\n"
     "  --help           show this text\n"
     "\n"
     "Stops on SIGINT (Ctrl+C) or SIGTERM. Requests are logged to standard error with\n"
-    "passwords masked.\n";
+    "passwords masked, and each connection's opening (with its kind of TLS handshake)\n"
+    "and closing.\n";
 
 struct TOptions {
     std::optional<std::filesystem::path> scenario;
     int port = 0;
     std::filesystem::path certFolder;
+    TKelvoSimKeepAlive keepAlive;
 };
 
 std::filesystem::path DefaultCertFolder() {
@@ -45,6 +53,15 @@ std::filesystem::path DefaultCertFolder() {
     std::exit(2);
 }
 
+int NumberOf(std::string_view option, std::string_view value, int least, int most) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < least || number > most)
+        FailUsage(std::string(option) + " needs a number from " + std::to_string(least) + " to " +
+                  std::to_string(most) + ", not \"" + std::string(value) + "\"");
+    return number;
+}
+
 TOptions ReadOptions(int argc, char* argv[]) {
     TOptions options;
     options.certFolder = DefaultCertFolder();
@@ -54,7 +71,8 @@ TOptions ReadOptions(int argc, char* argv[]) {
             std::cout << kUsage;
             std::exit(0);
         }
-        if (option != "--scenario" && option != "--port" && option != "--cert-dir")
+        if (option != "--scenario" && option != "--port" && option != "--cert-dir" &&
+            option != "--keepalive-requests" && option != "--keepalive-timeout")
             FailUsage("unknown option \"" + std::string(option) + "\"");
         if (i + 1 >= argc)
             FailUsage(std::string(option) + " needs a value");
@@ -65,12 +83,12 @@ TOptions ReadOptions(int argc, char* argv[]) {
             if (value.empty())
                 FailUsage("--cert-dir needs a folder");
             options.certFolder = value;
+        } else if (option == "--keepalive-requests") {
+            options.keepAlive.maxRequests = NumberOf(option, value, 1, 1000000);
+        } else if (option == "--keepalive-timeout") {
+            options.keepAlive.idleTimeout = std::chrono::seconds(NumberOf(option, value, 1, 86400));
         } else {
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), options.port);
-            if (error != std::errc() || end != value.data() + value.size() || options.port < 0 ||
-                options.port > 65535)
-                FailUsage("--port needs a number from 0 to 65535, not \"" + std::string(value) + "\"");
+            options.port = NumberOf(option, value, 0, 65535);
         }
     }
     return options;
@@ -104,6 +122,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
 
     TKelvoSimulator simulator(std::move(scenario), options.certFolder);
+    simulator.SetKeepAlive(options.keepAlive);
     try {
         simulator.Start(options.port);
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #include "TKelvoSimProtocol.h"
 #include "TKelvoSimState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -19,7 +20,9 @@ TKelvoSimulator::TKelvoSimulator(TKelvoScenario scenario, std::filesystem::path 
     : fCertFolder(std::move(certFolder))
     , fState(std::make_unique<TKelvoSimState>(std::move(scenario)))
     , fProtocol(std::make_unique<TKelvoSimProtocol>(*fState))
-    , fFiles(std::make_unique<TKelvoSimFileServer>(*fState)) {}
+    , fFiles(std::make_unique<TKelvoSimFileServer>(*fState))
+    , fConnections(std::make_unique<TKelvoSimConnections>(
+          [state = fState.get()](const std::string& line) { state->Log(line); })) {}
 
 TKelvoSimulator::~TKelvoSimulator() {
     Stop();
@@ -31,12 +34,12 @@ void TKelvoSimulator::Start(int port) {
     const auto certificates = TKelvoSimCertificates::Ensure(fCertFolder);
     fCertificatesReused = certificates.reused;
 
-    auto server = std::make_unique<httplib::SSLServer>([&certificates](SSL_CTX& context) {
+    auto server = std::make_unique<httplib::SSLServer>([&certificates, this](SSL_CTX& context) {
         // The client's side demands TLS 1.2 or newer too; older versions are not safe.
         return SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
                SSL_CTX_use_certificate_chain_file(&context, certificates.certFile.c_str()) == 1 &&
                SSL_CTX_use_PrivateKey_file(&context, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
-               SSL_CTX_check_private_key(&context) == 1;
+               SSL_CTX_check_private_key(&context) == 1 && fConnections->Watch(context);
     });
     if (!server->is_valid())
         throw std::runtime_error("Cannot set up TLS with the certificate in " + fCertFolder.string());
@@ -51,8 +54,11 @@ void TKelvoSimulator::Start(int port) {
     // the client's delayed acknowledgement, some 40 ms on every reply.
     server->set_tcp_nodelay(true);
     server->set_payload_max_length(std::size_t{1024} * 1024);
-    // Short enough that Stop does not wait long for an idle connection of a client.
-    server->set_keep_alive_timeout(1);
+    // The idle time-out is the watcher's, which counts it from when the last reply has arrived;
+    // the library's own, counted from when a reply was handed to the socket, comes later.
+    server->set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, fKeepAlive.maxRequests)));
+    server->set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(fKeepAlive.idleTimeout).count() + 60);
     server->set_write_timeout(60);
     server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         HandlePost(request, response);
@@ -84,6 +90,7 @@ void TKelvoSimulator::Start(int port) {
         fPort = port;
     }
     fState->SetStopping(false);
+    fConnections->Start(fKeepAlive.idleTimeout);
     httplib::Server* listening = server.get();
     fServer = std::move(server);
     fListenEnded = false;
@@ -103,6 +110,7 @@ void TKelvoSimulator::Stop() {
     if (!fServer)
         return;
     fState->SetStopping(true);
+    fConnections->Stop();
     fServer->stop();
     if (fThread.joinable())
         fThread.join();
@@ -138,6 +146,14 @@ bool TKelvoSimulator::CertificatesReused() const {
     return fCertificatesReused;
 }
 
+void TKelvoSimulator::SetKeepAlive(TKelvoSimKeepAlive keepAlive) {
+    fKeepAlive = keepAlive;
+}
+
+TKelvoSimConnections::TCounts TKelvoSimulator::ConnectionCounts() const {
+    return fConnections->Counts();
+}
+
 void TKelvoSimulator::SetScenario(TKelvoScenario scenario) {
     fState->SetScenario(std::move(scenario));
 }
@@ -152,6 +168,7 @@ std::vector<TKelvoSimRequest> TKelvoSimulator::Requests() const {
 
 void TKelvoSimulator::ClearRequests() {
     fState->ClearRequests();
+    fConnections->ClearCounts();
 }
 
 void TKelvoSimulator::SetLogSink(std::function<void(const std::string&)> sink) {
@@ -159,6 +176,7 @@ void TKelvoSimulator::SetLogSink(std::function<void(const std::string&)> sink) {
 }
 
 void TKelvoSimulator::HandlePost(const httplib::Request& request, httplib::Response& response) {
+    fConnections->RequestBegins(request.ssl);
     TKelvoSimExchange exchange{request, response, Scenario(), Origin(), {}};
     auto& record = exchange.record;
     record.method = request.method;
@@ -179,6 +197,7 @@ void TKelvoSimulator::HandlePost(const httplib::Request& request, httplib::Respo
 }
 
 void TKelvoSimulator::HandleGet(const httplib::Request& request, httplib::Response& response) {
+    fConnections->RequestBegins(request.ssl);
     TKelvoSimExchange exchange{request, response, Scenario(), Origin(), {}};
     exchange.record.method = request.method;
     exchange.record.path = request.path;
@@ -197,4 +216,19 @@ void TKelvoSimulator::HandleGet(const httplib::Request& request, httplib::Respon
 void TKelvoSimulator::Finish(TKelvoSimExchange& exchange) {
     exchange.record.status = exchange.response.status;
     fState->Record(std::move(exchange.record));
+    // A body from a provider is written after the handler, a stall or a slow rate included; the
+    // request ends when the library releases the provider.
+    httplib::Response& response = exchange.response;
+    const SSL* ssl = exchange.request.ssl;
+    if (response.content_provider_) {
+        response.content_provider_resource_releaser_ =
+            [connections = fConnections.get(), ssl,
+             released = std::move(response.content_provider_resource_releaser_)](bool success) {
+                if (released)
+                    released(success);
+                connections->RequestEnds(ssl);
+            };
+    } else {
+        fConnections->RequestEnds(ssl);
+    }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TKelvoScenario.h"
+#include "TKelvoSimConnections.h"
 #include "TKelvoSimProtocol.h"
 #include "TKelvoSimRequest.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +27,14 @@ struct TKelvoSimExchange;
 
 enum class TKelvoSimEdition { CZ, SK };
 
+// How long the server keeps a connection, nginx's defaults unless changed: at most maxRequests
+// requests (the last reply says "Connection: close"), and closed after idleTimeout of idleness
+// (TKelvoSimConnections).
+struct TKelvoSimKeepAlive {
+    int maxRequests = 1000;
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(75);
+};
+
 // A small HTTPS server that speaks the Kelvo server's protocol from a scenario: both
 // editions' session start paths, the two service calls under the API address it returns,
 // and the installation files. It listens on 127.0.0.1 only, with a certificate from its own
@@ -32,7 +42,7 @@ enum class TKelvoSimEdition { CZ, SK };
 // passwords masked.
 //
 // This class holds the connections: TLS, the listening thread and the server's own threads,
-// keep-alive and stopping. It hands each request by its path to the protocol's calls
+// keep-alive (TKelvoSimConnections) and stopping. It hands each request by its path to the protocol's calls
 // (TKelvoSimProtocol) or to the file serving (TKelvoSimFileServer); what their threads
 // share lives in TKelvoSimState.
 class TKelvoSimulator final {
@@ -57,6 +67,12 @@ public:
     // The CA a client must trust; known before Start, written by it.
     [[nodiscard]] std::filesystem::path CaFilePath() const;
     [[nodiscard]] bool CertificatesReused() const;
+
+    // Takes effect with the next Start.
+    void SetKeepAlive(TKelvoSimKeepAlive keepAlive);
+    // The connections accepted and their TLS handshakes, full or resumed, since the start or
+    // the last ClearRequests.
+    [[nodiscard]] TKelvoSimConnections::TCounts ConnectionCounts() const;
 
     // Replaces the scenario for the following requests; the counts of the faults' "times"
     // start again.
@@ -86,6 +102,8 @@ private:
     std::unique_ptr<TKelvoSimState> fState;
     std::unique_ptr<TKelvoSimProtocol> fProtocol;
     std::unique_ptr<TKelvoSimFileServer> fFiles;
+    std::unique_ptr<TKelvoSimConnections> fConnections;
+    TKelvoSimKeepAlive fKeepAlive;
     std::unique_ptr<httplib::Server> fServer;
     std::thread fThread;
     int fPort = 0;

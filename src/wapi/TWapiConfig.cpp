@@ -37,6 +37,7 @@ YPureCopyable TWapiConfig::Copy() const {
     copy->fAuthorization = CopyOf(fAuthorization);
     copy->fHeaders = CopyOf(fHeaders);
     copy->fLogLevels = CopyOf(fLogLevels);
+    copy->fConnectionPool = fConnectionPool;
     return copy;
 }
 

@@ -3,12 +3,16 @@
 #include "TConnectionSettings.h"
 #include "TProxyConfig.h"
 #include "TWapiAuthorization.h"
+#include "TWapiConnectionPool.h"
 #include "TWapiHeaders.h"
 #include "TWapiLogLevels.h"
 
+#include <memory>
+
 // What all requests of one client share: the proxy configuration, the connection settings, an
-// optional HTTP authorization, the default headers and the log levels. It belongs to the thread of its
-// owner; requests take copies of everything in it.
+// optional HTTP authorization, the default headers, the log levels and the pool of open
+// connections. It belongs to the thread of its owner; requests take copies of everything in it
+// but the pool, which they share.
 class TWapiConfig final : public TPureCopyable {
 public:
     // The system routing without a proxy login, no authorization, the User-Agent and Accept
@@ -27,8 +31,14 @@ public:
     void SetHeaders(YWapiHeaders headers);
     [[nodiscard]] const YWapiLogLevels& LogLevels() const noexcept { return fLogLevels; }
     void SetLogLevels(YWapiLogLevels logLevels);
+    // The connections and TLS sessions the requests share; null (the default): each request
+    // opens its own connection.
+    [[nodiscard]] const std::shared_ptr<TWapiConnectionPool>& ConnectionPool() const noexcept {
+        return fConnectionPool;
+    }
+    void SetConnectionPool(std::shared_ptr<TWapiConnectionPool> pool) { fConnectionPool = std::move(pool); }
 
-    // A configuration with copies of the five parts.
+    // A configuration with copies of the five parts and the same pool.
     [[nodiscard]] YPureCopyable Copy() const override;
     [[nodiscard]] QString InfoDetails() const override;
 
@@ -38,6 +48,7 @@ private:
     YWapiAuthorization fAuthorization;
     YWapiHeaders fHeaders;
     YWapiLogLevels fLogLevels;
+    std::shared_ptr<TWapiConnectionPool> fConnectionPool;
 };
 
 using YWapiConfig = TRef<TWapiConfig>;

@@ -27,6 +27,12 @@ TWapiCurlHandle::~TWapiCurlHandle() {
     curl_slist_free_all(fHeaders);
 }
 
+void TWapiCurlHandle::Reset() noexcept {
+    curl_easy_reset(fHandle);
+    curl_slist_free_all(fHeaders);
+    fHeaders = nullptr;
+}
+
 CURLcode TWapiCurlHandle::SetHeaders(const QByteArrayList& lines) {
     curl_slist* list = nullptr;
     for (const QByteArray& line : lines) {

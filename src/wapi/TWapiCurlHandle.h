@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QString>
 
 #include <curl/curl.h>
 
 // Owns one libcurl easy handle and the request header list handed to it, so that neither can
 // outlive the other. Cleaning the handle up closes its connections, which runs the handle's
 // socket callbacks: whatever they point at must outlive the holder.
+//
+// A handle kept for later exchanges keeps its connections open, and libcurl keeps the socket
+// and TLS callbacks' user pointers with each connection, not with the exchange. Those callbacks
+// therefore get the holder, which is never moved, and find the exchange it serves now as its
+// user (null between exchanges).
 class TWapiCurlHandle final {
 public:
     // Raises EPureError when libcurl cannot make a handle.
@@ -23,6 +29,9 @@ public:
     }
     // Replaces the header lines sent with each request; the list lives as long as the handle.
     [[nodiscard]] CURLcode SetHeaders(const QByteArrayList& lines);
+    // Forgets every option of the last exchange (callbacks, credentials, headers), keeping the
+    // open connections and the share.
+    void Reset() noexcept;
 
     template <class T>
     [[nodiscard]] T Info(CURLINFO info) const noexcept {
@@ -32,7 +41,16 @@ public:
         return value;
     }
 
+    [[nodiscard]] void* User() const noexcept { return fUser; }
+    void SetUser(void* user) noexcept { fUser = user; }
+    // "address#port" of the local end of the connection last announced as opened; empty when
+    // it closed.
+    [[nodiscard]] const QString& ConnectedAddress() const noexcept { return fConnectedAddress; }
+    void SetConnectedAddress(const QString& address) { fConnectedAddress = address; }
+
 private:
     CURL* fHandle = nullptr;
     curl_slist* fHeaders = nullptr;
+    void* fUser = nullptr;
+    QString fConnectedAddress;
 };

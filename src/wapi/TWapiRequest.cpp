@@ -25,6 +25,7 @@ TWapiRequest::TWapiRequest(TWapiMethod method, const QString& url, const YWapiIm
     fConnection = config->Connection();
     fAuthorization = CopyOf(config->Authorization());
     fLogLevels = CopyOf(config->LogLevels());
+    fConnectionPool = config->ConnectionPool();
     fId = id;
 }
 
@@ -37,6 +38,7 @@ TWapiRequest::TWapiRequest(const TWapiRequest& original, bool)
     , fConnection(original.fConnection)
     , fAuthorization(CopyOf(original.fAuthorization))
     , fLogLevels(CopyOf(original.fLogLevels))
+    , fConnectionPool(original.fConnectionPool)
     , fId(original.fId) {}
 
 YWapiRequest TWapiRequest::Create(TWapiMethod method, const QString& url, const YWapiConfig& config,

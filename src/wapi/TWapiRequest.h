@@ -7,6 +7,7 @@
 // One HTTP request: method, absolute URL, headers, body, and private copies of the proxy
 // configuration, the connection settings, the HTTP authorization and the log levels of the configuration it
 // was built from, so that it can go to a background thread while the configuration stays with its owner.
+// The configuration's connection pool (any thread's) is shared, not copied.
 class TWapiRequest final : public TPureCopyable {
 public:
     // The one construction every Create ends in. The headers are the configuration's,
@@ -46,6 +47,9 @@ public:
     [[nodiscard]] const YProxyConfig& Proxy() const noexcept { return fProxy; }
     [[nodiscard]] const TConnectionSettings& Connection() const noexcept { return fConnection; }
     [[nodiscard]] const YWapiLogLevels& LogLevels() const noexcept { return fLogLevels; }
+    [[nodiscard]] const std::shared_ptr<TWapiConnectionPool>& ConnectionPool() const noexcept {
+        return fConnectionPool;
+    }
     // A short name of the call for the logs, such as "StartSession"; may be empty.
     [[nodiscard]] const QString& Id() const noexcept { return fId; }
 
@@ -68,6 +72,7 @@ private:
     TConnectionSettings fConnection;
     YWapiAuthorization fAuthorization;
     YWapiLogLevels fLogLevels;
+    std::shared_ptr<TWapiConnectionPool> fConnectionPool;
     QString fId;
 };
 

@@ -22,6 +22,7 @@
 #include <QByteArrayList>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -143,7 +144,7 @@ private:
     static int OnSeek(void* exchange, curl_off_t offset, int origin);
     static int OnTransferInfo(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int OnPrerequest(void* exchange, char*, char*, int, int);
-    static int OnCloseSocket(void* exchange, curl_socket_t socket);
+    static int OnCloseSocket(void* curlHandle, curl_socket_t socket);
     static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* exchange);
     static CURLcode OnSslContext(CURL* handle, void* context, void* exchange);
     [[nodiscard]] bool Witness(const TWapiCertificateCheck& check);
@@ -152,13 +153,14 @@ private:
     const TWapiTransferSettings& fSettings;
     TWapiCurlHandle* fHandle = nullptr;
     QString fAdditionalCaFile;
+    // Set when the exchange ended with a whole response: its connection may serve the next one.
+    bool fConnectionReusable = false;
     const TWapiCertificateWitness fCertificateWitness = [this](const TWapiCertificateCheck& check) {
         return Witness(check);
     };
     std::optional<TWapiOrigin> fOrigin;
     std::exception_ptr fPendingException;
     bool fCanceled = false;
-    QString fConnectedAddress; // local address and port of the open connection
     char fErrorBuffer[CURL_ERROR_SIZE] = {};
     // The first refusal of the certificate verification of this hop, as a technical line.
     QString fVerifyFailure;
@@ -188,14 +190,22 @@ TWapiTransferResult TExchange::Run() {
 
     TWapiTransferResult result;
     {
-        TWapiCurlHandle handle;
-        fHandle = &handle;
+        const std::shared_ptr<TWapiConnectionPool>& pool = fSettings.connectionPool;
+        std::unique_ptr<TWapiCurlHandle> handle = pool ? pool->Take() : std::make_unique<TWapiCurlHandle>();
+        handle->SetUser(this);
+        fHandle = handle.get();
         try {
-            result = RunOnHandle(handle);
+            result = RunOnHandle(*handle);
         } catch (const ECurlSetupError& error) {
             result = WapiFailure(error.fKind, error.Message());
         }
-        // The handle closes its connections here, and the socket callback still needs this state.
+        if (pool && fConnectionReusable && !fPendingException) {
+            pool->Return(std::move(handle));
+        } else {
+            // The handle closes its connections here, and the socket callback still needs this
+            // state.
+            handle.reset();
+        }
     }
     fHandle = nullptr;
     if (fPendingException)
@@ -224,6 +234,10 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
     for (int redirects = 0;;) {
         SetUpHop(handle, method, sendBody, url);
         const CURLcode code = curl_easy_perform(handle.Get());
+        if (code == CURLE_OK || code == CURLE_PARTIAL_FILE)
+            Line(llDebug, false,
+                 handle.Info<long>(CURLINFO_NUM_CONNECTS) == 0 ? u"HTTP: Connection reused"_s
+                                                               : u"HTTP: New connection"_s);
         if (fPendingException)
             return WapiFailure(fkGeneralError, u"Callback failed"_s); // Run raises it
         if (fCanceled)
@@ -274,8 +288,10 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
         if (status >= 200 && status <= 299 && !fCollector.BeginSink(status))
             return GeneralFailure(kBodySinkName, u"The body could not be stored"_s);
         TWapiTransferResult response = ResponseOf(url, method, status);
-        if (auto* arrived = std::get_if<TWapiTransferResponse>(&response))
+        if (auto* arrived = std::get_if<TWapiTransferResponse>(&response)) {
             arrived->bodyCutShort = code == CURLE_PARTIAL_FILE;
+            fConnectionReusable = code == CURLE_OK;
+        }
         return response;
     }
 }
@@ -324,8 +340,9 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     // libcurl would read anew for every exchange.
     WAPI_SET(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
     WAPI_SET(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    // A resumed TLS session skips the verification callback, and with it the certificate lines.
-    WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    // A resumed TLS session skips the verification callback, and with it the certificate lines:
+    // only the exchanges of a pool resume one, whose first connection to the server logged them.
+    WAPI_SET(CURLOPT_SSL_SESSIONID_CACHE, fSettings.connectionPool ? 1L : 0L);
     if (handle.Set(CURLOPT_SSL_CTX_FUNCTION, &TExchange::OnSslContext) != CURLE_OK)
         throw ECurlSetupError(fkLoadLibrary, u"Cannot load OpenSSL libraries (CURLOPT_SSL_CTX_FUNCTION)"_s);
     WAPI_SET(CURLOPT_SSL_CTX_DATA, this);
@@ -343,8 +360,10 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     WAPI_SET(CURLOPT_XFERINFODATA, this);
     WAPI_SET(CURLOPT_PREREQFUNCTION, &TExchange::OnPrerequest);
     WAPI_SET(CURLOPT_PREREQDATA, this);
+    // A connection keeps this pointer after the exchange: the handle outlives it, the exchange
+    // need not (TWapiCurlHandle).
     WAPI_SET(CURLOPT_CLOSESOCKETFUNCTION, &TExchange::OnCloseSocket);
-    WAPI_SET(CURLOPT_CLOSESOCKETDATA, this);
+    WAPI_SET(CURLOPT_CLOSESOCKETDATA, &handle);
     if (fSettings.traceWire) {
         WAPI_SET(CURLOPT_DEBUGFUNCTION, &TExchange::OnDebug);
         WAPI_SET(CURLOPT_DEBUGDATA, this);
@@ -478,22 +497,30 @@ int TExchange::OnPrerequest(void* exchange, char*, char* localAddress, int, int 
     return self->Guarded(
         [&] {
             const QString local = QString::fromLatin1(localAddress) + u'#' + QString::number(localPort);
-            if (local != self->fConnectedAddress) {
-                self->fConnectedAddress = local;
+            if (local != self->fHandle->ConnectedAddress()) {
+                self->fHandle->SetConnectedAddress(local);
                 self->Line(llProgress, false, u"HTTP: Connect"_s);
+                const auto* tls = self->fHandle->Info<curl_tlssessioninfo*>(CURLINFO_TLS_SSL_PTR);
+                if (tls && tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals &&
+                    SSL_session_reused(static_cast<SSL*>(tls->internals)) == 1)
+                    self->Line(llInfo, false, u"SSL: Session resumed"_s);
             }
             return int(CURL_PREREQFUNC_OK);
         },
         int(CURL_PREREQFUNC_ABORT));
 }
 
-int TExchange::OnCloseSocket(void* exchange, curl_socket_t socket) {
-    auto* self = static_cast<TExchange*>(exchange);
+// Runs whenever libcurl closes a connection of the handle, also between exchanges of a pool
+// (then nothing is logged: no exchange is there to tell).
+int TExchange::OnCloseSocket(void* curlHandle, curl_socket_t socket) {
+    auto* handle = static_cast<TWapiCurlHandle*>(curlHandle);
     const bool connected =
-        !self->fConnectedAddress.isEmpty() && LocalAddressOf(socket) == self->fConnectedAddress;
+        !handle->ConnectedAddress().isEmpty() && LocalAddressOf(socket) == handle->ConnectedAddress();
     const int result = ::close(socket);
-    if (connected) {
-        self->fConnectedAddress.clear();
+    if (connected)
+        handle->SetConnectedAddress(QString());
+    auto* self = static_cast<TExchange*>(handle->User());
+    if (connected && self) {
         // Logged even after a callback failed: the connection did close.
         try {
             self->Line(llProgress, false, u"HTTP: Disconnect"_s);

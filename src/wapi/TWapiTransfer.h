@@ -4,11 +4,13 @@
 #include "TOpenSSL.h"
 #include "TPureLogWriter.h"
 #include "TWapiBodySink.h"
+#include "TWapiConnectionPool.h"
 #include "TWapiTransferResult.h"
 #include "Wapi.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -64,6 +66,9 @@ struct TWapiTransferSettings {
     std::function<TOpenSslBackend()> tlsBackend;
     // Takes the body of a successful response instead of memory; not owned.
     TWapiBodySink* bodySink = nullptr;
+    // The connections and TLS sessions this exchange shares with the others of its client. Null:
+    // a connection of its own, closed when the exchange ends, and no TLS session resumed.
+    std::shared_ptr<TWapiConnectionPool> connectionPool;
 };
 
 // Performs one HTTP(S) exchange over libcurl on the calling thread and returns what came of it:
@@ -72,11 +77,18 @@ struct TWapiTransferSettings {
 // redirects keep the method. TLS is 1.2 or newer with the peer and its host name always
 // verified against the system's CA store plus the settings' additional CA file (WapiTrustStore.h).
 //
+// With a connection pool the exchange runs on a handle of the pool and leaves its connection
+// open for the next one when it ended with a whole response; a cancelled or failed exchange
+// closes its connections. A new connection resumes a TLS session of the pool where the server
+// allows it; a resumed session skips the certificate verification (and its lines), which the
+// first connection to the server did.
+//
 // Log lines emitted through onLine: Info "OpenSSL loaded (%s from \"%s\")", "PROXY: Host=%s,
 // Port=%d" (after a separator), "PROXY: BasicAuthorization: UserName=%s", "PROXY: not used",
 // "HTTP: BasicAuthorization: UserName=%s", "SSL: VerifyPeer: Certificate: Subject=\"%s\",
-// Issuer=\"%s\", Serial=%s", "HTTP: Redirect(%d) %s: %s" (after a separator); Progress
-// "HTTP: Connect", "HTTP: Disconnect", and with traceWire "HTTP: %s" and "SSL: %s".
+// Issuer=\"%s\", Serial=%s", "SSL: Session resumed", "HTTP: Redirect(%d) %s: %s" (after a
+// separator); Progress "HTTP: Connect", "HTTP: Disconnect", and with traceWire "HTTP: %s" and
+// "SSL: %s"; Debug "HTTP: Connection reused" or "HTTP: New connection" for each request sent.
 class TWapiTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;

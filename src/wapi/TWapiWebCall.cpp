@@ -126,6 +126,7 @@ TWapiTransferSettings TWapiWebCall::TransferSettings() {
     };
     settings.traceWire = WapiLog().Accepts(llProgress);
     settings.bodySink = fBodySink;
+    settings.connectionPool = fRequest->ConnectionPool();
     return settings;
 }
 

@@ -117,6 +117,9 @@ CURLcode WapiPrepareTlsContext(CURL* handle, void* sslContext, const QString& ad
     SSL_CTX_set_cert_store(context, store); // takes the reference
     if (SSL_CTX_set_ex_data(context, WitnessIndex(), const_cast<TWapiCertificateWitness*>(witness)) != 1)
         return CURLE_OUT_OF_MEMORY;
+    // A kept connection outlives the exchange whose witness it was given: a renegotiation in a
+    // later exchange would verify again and show the certificates to a witness that is gone.
+    SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
     // Keeps libcurl's verification mode; the callback only reports what it is shown.
     SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), &OnVerify);
     return CURLE_OK;

@@ -31,7 +31,8 @@ void WapiPreloadTrustStore(const QString& additionalCaFile);
 
 // Readies the TLS context libcurl made for a connection of the handle (its SSL context
 // callback): the shared store with the given additional CA file, and the witness shown every
-// certificate. libcurl's verification mode is kept. The witness must outlive the connection.
+// certificate. libcurl's verification mode is kept. The witness must outlive the handshake;
+// renegotiation is refused, so that nothing verifies again after it.
 // CURLE_SSL_CACERT_BADFILE when the additional file cannot be read.
 [[nodiscard]] CURLcode WapiPrepareTlsContext(CURL* handle, void* sslContext, const QString& additionalCaFile,
                                              const TWapiCertificateWitness* witness);

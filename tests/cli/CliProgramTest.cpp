@@ -283,6 +283,34 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
     EXPECT_EQ(StagingFolders(), QStringList()) << "the downloaded files were moved, their folder removed";
 }
 
+// The whole session (start, product list, preparation, every file) goes over one connection
+// with one full TLS handshake where the server keeps connections. Where it closes them, the
+// later connections resume the TLS session.
+TEST_F(CliProgram, ADownloadMakesOneConnectionWhereTheServerKeepsIt) {
+    const struct {
+        int maxRequests;
+        int connections; // -1: one for each request
+    } cases[] = {{1000, 1}, {5, 2}, {1, -1}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.maxRequests);
+        fSimulator.reset();
+        fSimulator = std::make_unique<TKelvoSimulator>(TKelvoScenario::Demo(), fFolder.Path() / "certs");
+        fSimulator->SetLogSink({});
+        fSimulator->SetKeepAlive({each.maxRequests, std::chrono::seconds(75)});
+        fSimulator->Start();
+        const QString target = Path("spojeni") + QString::number(each.maxRequests);
+        const TRun run = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"download"_s
+                                               << u"QVX-31-04827"_s << u"--to"_s << target);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const int requests = int(RequestPaths().size());
+        EXPECT_GE(requests, 6) << RequestPaths().join(u", "_s).toStdString();
+        const TKelvoSimConnections::TCounts counts = fSimulator->ConnectionCounts();
+        EXPECT_EQ(counts.accepted, each.connections < 0 ? requests : each.connections);
+        EXPECT_EQ(counts.fullHandshakes, 1);
+        EXPECT_EQ(counts.resumedHandshakes, counts.accepted - 1);
+    }
+}
+
 // The checksums are those of the saved bytes, and sha256sum checks them in the target.
 TEST_F(CliProgram, DownloadWithChecksumsWritesSha256sumsThatSha256sumAccepts) {
     const QString target = Path("soucty");

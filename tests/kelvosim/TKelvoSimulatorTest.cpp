@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 
 #include <QByteArray>
@@ -423,3 +424,125 @@ TEST_F(KelvoSimulatorTest, StreamsLargeFilesThatAClientCanVerify) {
 }
 
 } // namespace
+
+namespace {
+
+// One libcurl handle that keeps its connection between requests, as a browser or the wizard
+// would; reading slowly stands for a slow line.
+class TKeptConnectionClient final {
+public:
+    explicit TKeptConnectionClient(const std::filesystem::path& caFile)
+        : fHandle(curl_easy_init()) {
+        curl_easy_setopt(fHandle, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(fHandle, CURLOPT_WRITEFUNCTION, &TKeptConnectionClient::OnWrite);
+        curl_easy_setopt(fHandle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(fHandle, CURLOPT_BUFFERSIZE, 16384L);
+        curl_easy_setopt(fHandle, CURLOPT_SOCKOPTFUNCTION, &TKeptConnectionClient::OnSocket);
+    }
+    ~TKeptConnectionClient() { curl_easy_cleanup(fHandle); }
+    TKeptConnectionClient(const TKeptConnectionClient&) = delete;
+    TKeptConnectionClient& operator=(const TKeptConnectionClient&) = delete;
+
+    // The status, or 0 when the transfer failed; the body's length in received.
+    long Get(const std::string& url, std::chrono::milliseconds pausePerPiece = {}) {
+        fPause = pausePerPiece;
+        received = 0;
+        curl_easy_setopt(fHandle, CURLOPT_URL, url.c_str());
+        if (curl_easy_perform(fHandle) != CURLE_OK)
+            return 0;
+        long status = 0;
+        curl_easy_getinfo(fHandle, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+
+    std::size_t received = 0;
+
+private:
+    static std::size_t OnWrite(char*, std::size_t size, std::size_t count, void* client) {
+        auto* self = static_cast<TKeptConnectionClient*>(client);
+        self->received += size * count;
+        std::this_thread::sleep_for(self->fPause);
+        return size * count;
+    }
+    // A small receive window, so that the rest of a reply waits in the server's send queue.
+    static int OnSocket(void*, curl_socket_t socket, curlsocktype) {
+        const int size = 32 * 1024;
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+        return CURL_SOCKOPT_OK;
+    }
+
+    CURL* fHandle;
+    std::chrono::milliseconds fPause{0};
+};
+
+class KelvoSimKeepAliveTest : public testing::Test {
+protected:
+    void Start(TKelvoSimKeepAlive keepAlive) {
+        fSimulator.SetLogSink([this](const std::string& line) {
+            std::lock_guard lock(fLogMutex);
+            fLog += line + "\n";
+        });
+        fSimulator.SetKeepAlive(keepAlive);
+        fSimulator.Start();
+    }
+    [[nodiscard]] std::string Log() {
+        std::lock_guard lock(fLogMutex);
+        return fLog;
+    }
+    [[nodiscard]] std::string File() const { return fSimulator.Origin() + "/files/VS-100/Setup.exe"; }
+
+    std::mutex fLogMutex;
+    std::string fLog;
+    TKelvoSimTestFolder fCerts;
+    TKelvoSimulator fSimulator{TKelvoScenario::FromText(kScenario), fCerts.Path()};
+};
+
+} // namespace
+
+// No small cap on the requests of a connection: a whole session fits on one.
+TEST_F(KelvoSimKeepAliveTest, ServesManyRequestsOnOneConnectionAndClosesItWhenIdle) {
+    Start({1000, std::chrono::milliseconds(300)});
+    TKeptConnectionClient client(fSimulator.CaFilePath());
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(client.Get(fSimulator.Origin() + "/files/VS-100/readme.txt"), 200);
+    TKelvoSimConnections::TCounts counts = fSimulator.ConnectionCounts();
+    EXPECT_EQ(counts.accepted, 1);
+    EXPECT_EQ(counts.fullHandshakes, 1);
+    EXPECT_EQ(counts.resumedHandshakes, 0);
+    EXPECT_THAT(Log(), HasSubstr("kelvo-sim: connection 1 opened (full TLS handshake)"));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_THAT(Log(), HasSubstr("kelvo-sim: connection 1 closed after 12 requests, idle"));
+    ASSERT_EQ(client.Get(fSimulator.Origin() + "/files/VS-100/readme.txt"), 200);
+    counts = fSimulator.ConnectionCounts();
+    EXPECT_EQ(counts.accepted, 2);
+    EXPECT_EQ(counts.fullHandshakes, 1);
+    EXPECT_EQ(counts.resumedHandshakes, 1); // the client's cached TLS session
+    EXPECT_THAT(Log(), HasSubstr("kelvo-sim: connection 2 opened (TLS session resumed)"));
+}
+
+// A reply the server handed to the socket still travels while the client reads it slowly (a
+// slow line): the connection is idle only once it has arrived, so the next request finds it open.
+TEST_F(KelvoSimKeepAliveTest, TheIdleTimeCountsFromWhenTheReplyHasArrived) {
+    Start({1000, std::chrono::milliseconds(200)});
+    TKeptConnectionClient client(fSimulator.CaFilePath());
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(client.Get(File(), std::chrono::milliseconds(8)), 200);
+    EXPECT_EQ(client.received, 1234567u);
+    ASSERT_GT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(400));
+    ASSERT_EQ(client.Get(fSimulator.Origin() + "/files/VS-100/readme.txt"), 200);
+    EXPECT_EQ(fSimulator.ConnectionCounts().accepted, 1) << Log();
+}
+
+// A server that closes each connection after its reply: every request has a connection of its
+// own, and the client resumes the TLS session on each.
+TEST_F(KelvoSimKeepAliveTest, ASingleRequestLimitClosesEachConnectionAfterItsReply) {
+    Start({1, std::chrono::seconds(75)});
+    TKeptConnectionClient client(fSimulator.CaFilePath());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(client.Get(fSimulator.Origin() + "/files/VS-100/readme.txt"), 200);
+    const TKelvoSimConnections::TCounts counts = fSimulator.ConnectionCounts();
+    EXPECT_EQ(counts.accepted, 3);
+    EXPECT_EQ(counts.fullHandshakes, 1);
+    EXPECT_EQ(counts.resumedHandshakes, 2);
+}
