@@ -21,6 +21,8 @@ public:
     TWizardSelectFolderFrame(YKapiProduct product, TWizardSelectFolderDone done, QWidget* parent = nullptr);
 
     void ButtonNextClick() override;
+    // The chosen option, so that the arrow keys change the choice.
+    [[nodiscard]] QWidget* FirstControl() const override;
 
     [[nodiscard]] const QString& DesktopFolderName() const noexcept { return fDesktopFolderName; }
 

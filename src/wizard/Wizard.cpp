@@ -1,5 +1,6 @@
 #include "Wizard.h"
 
+#include "DialogsEnvironment.h"
 #include "PureAssert.h"
 #include "TTitledMessage.h"
 
@@ -30,6 +31,12 @@ TMessageDialog& SharedMessageDialog() {
         }();
         Q_UNUSED(cleanupRegistered);
     }
+    // Owned by the program's window, the dialog is transient for it: the desktop keeps it over
+    // the window and places it there, and it takes the window's palette.
+    if (QWidget* owner = ApplicationMainWindow(); owner && gSharedDialog->parentWidget() != owner) {
+        gSharedDialog->setAttribute(Qt::WA_WindowPropagation);
+        gSharedDialog->setParent(owner, gSharedDialog->windowFlags());
+    }
     return *gSharedDialog;
 }
 
@@ -55,6 +62,16 @@ void ShowTitledInformation(const QString& titledText) {
 
 void ShowTitledWarning(const QString& titledText) {
     ShowTitledMessage(mtWarning, titledText);
+}
+
+TModalResult AskTitledQuestion(const QString& titledText, TMsgDlgBtn defaultButton) {
+    TMessageDialog& dialog = SharedMessageDialog();
+    dialog.Reset();
+    dialog.SetMessageHtml(TTitledMessage::FromTitledText(titledText).Html());
+    dialog.SetDialogType(mtConfirmation);
+    dialog.SetButtons({mbYes, mbNo});
+    dialog.SetDefaultButton(defaultButton);
+    return dialog.ShowModal();
 }
 
 void ShowFriendlyError(const YKapiFriendlyError& error) {
