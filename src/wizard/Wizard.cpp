@@ -3,6 +3,7 @@
 #include "DialogsEnvironment.h"
 #include "PureAssert.h"
 #include "TTitledMessage.h"
+#include "WizardColours.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -32,11 +33,11 @@ TMessageDialog& SharedMessageDialog() {
         Q_UNUSED(cleanupRegistered);
     }
     // Owned by the program's window, the dialog is transient for it: the desktop keeps it over
-    // the window and places it there, and it takes the window's palette.
-    if (QWidget* owner = ApplicationMainWindow(); owner && gSharedDialog->parentWidget() != owner) {
-        gSharedDialog->setAttribute(Qt::WA_WindowPropagation);
+    // the window and places it there.
+    if (QWidget* owner = ApplicationMainWindow(); owner && gSharedDialog->parentWidget() != owner)
         gSharedDialog->setParent(owner, gSharedDialog->windowFlags());
-    }
+    // The wizard's palette, as the window's, also before the window exists.
+    gSharedDialog->setPalette(WizardPalette());
     return *gSharedDialog;
 }
 
