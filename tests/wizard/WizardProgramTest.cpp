@@ -327,9 +327,12 @@ public:
         const QDBusMessage reply = Call(node, u"org.a11y.atspi.Accessible"_s, u"GetRoleName"_s, {});
         return reply.arguments().isEmpty() ? QString() : reply.arguments().at(0).toString();
     }
+    // Sent without waiting: an action that opens a modal dialog answers only when it closes.
     bool DoAction(const TNode& node, int index) const {
-        return Call(node, u"org.a11y.atspi.Action"_s, u"DoAction"_s, {index}).type() ==
-               QDBusMessage::ReplyMessage;
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path,
+                                                              u"org.a11y.atspi.Action"_s, u"DoAction"_s);
+        message.setArguments({index});
+        return fBus.send(message);
     }
 
     // The nodes under the node, as "role: name (description)" lines and by their text.
