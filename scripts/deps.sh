@@ -15,8 +15,9 @@ packages=(
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are
     # measured with, the shell's opener (a run-time dependency) and a session bus for the tests.
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus
-    # The real wizard driven like a user: a virtual X display and its keyboard.
-    xvfb xauth xdotool
+    # The real wizard driven like a user: a virtual X display and its keyboard, and the
+    # accessibility bus a screen reader reads it through.
+    xvfb xauth xdotool at-spi2-core
     # The checks of scripts/test.sh and CTest: formatting, clang-tidy and the Qt rules.
     clang-format clang-tidy python3
     # The package and the checks of its files: CPack's dependency scan (dpkg-shlibdeps, file),

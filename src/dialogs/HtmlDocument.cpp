@@ -19,6 +19,9 @@ std::unique_ptr<QTextDocument> MakeHtmlDocument(const QString& html, const QFont
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(wordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     document->setDefaultTextOption(option);
+    // Links are blue on every surface; Qt would take the desktop's link colour, made for the
+    // desktop's ground, not for the program's.
+    document->setDefaultStyleSheet(u"a { color: #0000FF; }"_s);
     document->setHtml(html);
     if (lineSpacing != 0) {
         QTextCursor cursor(document.get());

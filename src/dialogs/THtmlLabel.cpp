@@ -7,9 +7,12 @@
 #include <cmath>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,10 +30,37 @@ bool IsSafeShellLink(const QUrl& url) {
     return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s);
 }
 
+// The colour of links on every surface of the program's HTML.
+const QColor LinkColour(Qt::blue);
+
+// What a screen reader sees: static text that reads the label's words without markup.
+class THtmlLabelAccessible final : public QAccessibleWidget {
+public:
+    explicit THtmlLabelAccessible(THtmlLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const THtmlLabel*>(widget())->FullPlainText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* HtmlLabelAccessible(const QString& className, QObject* object) {
+    if (className == u"THtmlLabel"_s && object && object->isWidgetType())
+        return new THtmlLabelAccessible(static_cast<THtmlLabel*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 THtmlLabel::THtmlLabel(QWidget* parent)
     : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(HtmlLabelAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setMouseTracking(true);
 }
 
@@ -46,6 +76,28 @@ void THtmlLabel::SetHtml(const QString& html) {
 
 QString THtmlLabel::PlainText() const {
     return LaidOutDocument().toPlainText();
+}
+
+QString THtmlLabel::FullPlainText() const {
+    return QTextDocumentFragment::fromHtml(fHtml).toPlainText();
+}
+
+QList<QColor> THtmlLabel::TextColours() const {
+    QList<QColor> colours{palette().color(foregroundRole())};
+    const QTextDocument& document = LaidOutDocument();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            QColor colour;
+            if (format.foreground().style() != Qt::NoBrush)
+                colour = format.foreground().color();
+            else if (format.isAnchor())
+                colour = LinkColour;
+            if (colour.isValid() && !colours.contains(colour))
+                colours.append(colour);
+        }
+    }
+    return colours;
 }
 
 void THtmlLabel::SetAutoSize(THtmlAutoSize autoSize) {
@@ -140,7 +192,7 @@ void THtmlLabel::paintEvent(QPaintEvent* /*event*/) {
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
-    context.palette.setColor(QPalette::Link, Qt::blue);
+    context.palette.setColor(QPalette::Link, LinkColour);
     context.clip = QRectF(rect());
     painter.setClipRect(rect());
     LaidOutDocument().documentLayout()->draw(&painter, context);

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +32,10 @@ public:
     void SetHtml(const QString& html);
     // The text without markup, as shown (entities resolved, line breaks as "\n").
     [[nodiscard]] QString PlainText() const;
+    // The whole text without markup, also where the label cuts it: what a screen reader reads.
+    [[nodiscard]] QString FullPlainText() const;
+    // The colours the label draws its text in: the text colour, those the HTML names, the links'.
+    [[nodiscard]] QList<QColor> TextColours() const;
 
     [[nodiscard]] THtmlAutoSize AutoSize() const noexcept { return fAutoSize; }
     void SetAutoSize(THtmlAutoSize autoSize);

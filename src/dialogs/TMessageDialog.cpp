@@ -127,6 +127,7 @@ void TMessageDialog::Reset() {
         text->clear();
     fDialogType = mtInformation;
     fButtons = {mbOK};
+    fDefaultButton.reset();
     fDefaultName.clear();
     fDefaultResult = mrNone;
 }
@@ -211,9 +212,10 @@ TModalResult TMessageDialog::ShowModal() {
     } cleanup{*this};
 
     LayOut();
+    ExposeToScreenReaders();
     CentreOverMainWindow();
     if (!fButtonControls.empty())
-        fButtonControls.front()->setFocus();
+        DefaultButtonControl()->setFocus();
     const TModalResult result = exec();
 
     if (fDefaultCheckBox) {
@@ -306,14 +308,14 @@ TMessageDialog::TPart TMessageDialog::BuildButtons(int left, int top) {
             button->resize(ButtonWidthForText(fontMetrics().horizontalAdvance(text)), ButtonHeight);
             const TModalResult result = ButtonResult(kind);
             connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
-            if (fButtonControls.empty())
-                button->setDefault(true);
             if (kind == mbCancel)
                 fCancelButton = button;
             fButtonControls.emplace_back(button);
         }
         if (fButtonControls.size() == 1)
             fCancelButton = fButtonControls.front();
+        if (!fButtonControls.empty())
+            DefaultButtonControl()->setDefault(true);
     }
     if (fButtonControls.empty())
         return {};
@@ -328,6 +330,16 @@ TMessageDialog::TPart TMessageDialog::BuildButtons(int left, int top) {
         x += button->width() + ButtonGap;
     }
     return {QRect(left < 0 ? origin.x() : left, y, rowWidth, ButtonHeight), true};
+}
+
+QPushButton* TMessageDialog::DefaultButtonControl() const {
+    if (fDefaultButton && fButtons.Contains(*fDefaultButton)) {
+        const QString name = ButtonObjectName(*fDefaultButton);
+        for (const auto& button : fButtonControls)
+            if (button->objectName() == name)
+                return button;
+    }
+    return fButtonControls.front();
 }
 
 QString TMessageDialog::DetailsPage() const {
@@ -451,7 +463,24 @@ void TMessageDialog::LayOut() {
     setFixedSize(W, H);
 }
 
+void TMessageDialog::ExposeToScreenReaders() {
+    // The dialog is named by its caption and described by its message; the details view by its
+    // title. The icon says what kind of message it is.
+    setAccessibleName(windowTitle());
+    setAccessibleDescription(fMessageLabel ? fMessageLabel->FullPlainText() : QString());
+    if (fImage)
+        fImage->setAccessibleName(windowTitle());
+    if (fDetailsWebBrowser)
+        fDetailsWebBrowser->setAccessibleName(fDetailsLabel ? fDetailsLabel->FullPlainText() : QString());
+}
+
 void TMessageDialog::CentreOverMainWindow() {
+    if (parentWidget()) {
+        // A dialog transient for its window is placed over it when shown: by Qt where windows
+        // have global positions, by the compositor where they have none (Wayland).
+        setAttribute(Qt::WA_Moved, false);
+        return;
+    }
     QRect over;
     if (const QWidget* main = ApplicationMainWindow(); main && main->isVisible())
         over = main->frameGeometry();

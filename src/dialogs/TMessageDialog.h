@@ -3,6 +3,7 @@
 #include "TModalResultList.h"
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
@@ -73,13 +74,18 @@ public:
     ~TMessageDialog() override;
 
     // Back to the defaults: dialog font, automatic size, no texts, the information type, the
-    // single button OK, no default name, default result 0. The remembered answers stay.
+    // single button OK (the default one), no default name, default result 0. The remembered
+    // answers stay.
     void Reset();
 
     [[nodiscard]] TMsgDlgType DialogType() const noexcept { return fDialogType; }
     void SetDialogType(TMsgDlgType type) noexcept { fDialogType = type; }
     [[nodiscard]] TMsgDlgButtons Buttons() const noexcept { return fButtons; }
     void SetButtons(TMsgDlgButtons buttons) noexcept { fButtons = buttons; }
+    // The button that Enter presses and that has the focus at first; without one (or with one
+    // that is not shown) the first button of the row.
+    [[nodiscard]] std::optional<TMsgDlgBtn> DefaultButton() const noexcept { return fDefaultButton; }
+    void SetDefaultButton(std::optional<TMsgDlgBtn> button) noexcept { fDefaultButton = button; }
 
     // Each text is set either as HTML or as plain text, which is shown literally (escaped, its
     // CR LF line breaks as line breaks). The message is beside the icon, the default text beside
@@ -150,13 +156,17 @@ private:
     TPart BuildButtons(int left, int top);
     TPart BuildDetails(int left, int top, int width, int height);
     void LayOut();
+    void ExposeToScreenReaders();
     void CentreOverMainWindow();
     void DestroyControls();
+    // Of the buttons made for this showing: the default one.
+    [[nodiscard]] QPushButton* DefaultButtonControl() const;
     void AnchorClicked(const QString& target);
     [[nodiscard]] int WorkAreaWidth() const;
 
     TMsgDlgType fDialogType = mtInformation;
     TMsgDlgButtons fButtons;
+    std::optional<TMsgDlgBtn> fDefaultButton;
     QString fMessageText, fDefaultText, fDetailsText, fDetailsTitleText;
     QString fMessageHtml, fDefaultHtml, fDetailsHtml, fDetailsTitleHtml;
     int fDetailsPlaceHeight = 0;

@@ -1,9 +1,36 @@
 #include "TLabeledEdit.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QProxyStyle>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The application's style, with "*" as the masking character.
+class TStarPasswordStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* StarPasswordStyle() {
+    static QPointer<TStarPasswordStyle> style;
+    if (!style) {
+        style = new TStarPasswordStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
 
 TLabeledEdit::TLabeledEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -11,8 +38,10 @@ TLabeledEdit::TLabeledEdit(QWidget* parent)
     fLabel->setBuddy(this);
     fLabel->setTextFormat(Qt::PlainText);
     SetCaptionBold(true);
-    // The masking character is "*" as in the program's other windows, not the style's bullet.
-    setStyleSheet(u"QLineEdit { lineedit-password-character: 42; }"_s);
+    // The masking character is "*" as in the program's other windows, not the style's bullet. A
+    // style of its own, not a style sheet: a style sheet would give the box the desktop's colours
+    // instead of the window's.
+    setStyle(StarPasswordStyle());
 }
 
 TLabeledEdit::~TLabeledEdit() {

@@ -4,7 +4,8 @@
 
 class QMovie;
 
-// The busy indicator of the progress pages: a 32x32 animated picture played at double speed.
+// The busy indicator of the progress pages: a 32x32 animated picture played at double speed,
+// drawn from the picture at twice the size on screens scaled above 1.
 class TSpinner final : public QLabel {
     Q_OBJECT
 
@@ -17,6 +18,9 @@ public:
     [[nodiscard]] QMovie* Movie() const noexcept { return fMovie; }
     void Start();
     void Stop();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QMovie* fMovie;

@@ -43,6 +43,12 @@ void TWizardCredentialsBlock::FocusFirstEmptyBox() {
         FocusIfPossible(fPasswordEdit);
 }
 
+QWidget* TWizardCredentialsBlock::FirstControl() const {
+    if (!fNameEdit->text().isEmpty() && fPasswordEdit->text().isEmpty())
+        return fPasswordEdit;
+    return fNameEdit;
+}
+
 void TWizardCredentialsBlock::ClearAndFocusPasswordEdit() {
     if (fShowPasswordCheckBox->isChecked())
         return;

@@ -26,6 +26,8 @@ public:
 
     // Focuses the name box if it is empty, else the password box if that is empty.
     void FocusFirstEmptyBox();
+    // Where a user starts: the first empty box, or the name box when both are filled.
+    [[nodiscard]] QWidget* FirstControl() const;
     // After a rejected login: empties the password and focuses it, unless the user shows the
     // password in clear and can correct it.
     void ClearAndFocusPasswordEdit();

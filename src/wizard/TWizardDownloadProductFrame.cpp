@@ -141,3 +141,7 @@ void TWizardDownloadProductFrame::resizeEvent(QResizeEvent* event) {
     TWizardFrame::resizeEvent(event);
     fProgressLabel->move(width() - ProgressLabelRightMargin - fProgressLabel->width(), fProgressLabel->y());
 }
+
+QString TWizardDownloadProductFrame::StopQuestion() const {
+    return StopDownloadQuestion;
+}

@@ -28,6 +28,7 @@ public:
 
     void Presented() override;
     void Canceled() override;
+    [[nodiscard]] QString StopQuestion() const override;
 
     // What the taskbar button shows while the page lives.
     [[nodiscard]] const YTaskbarProgress& TaskbarProgress() const noexcept { return fTaskbarProgress; }

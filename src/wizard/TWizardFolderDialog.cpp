@@ -5,6 +5,7 @@
 #include "SavingFolders.h"
 #include "TPureLog.h"
 #include "Wizard.h"
+#include "WizardColours.h"
 #include "WizardFolders.h"
 #include "WizardTexts.h"
 
@@ -25,6 +26,8 @@ QString OpeningFolder() {
 TWizardFolderDialog::TWizardFolderDialog(QWidget* parent)
     : QFileDialog(parent, FolderDialogTitle, OpeningFolder()) {
     setObjectName(u"FolderDialog"_s);
+    // The wizard's own palette, as the window's.
+    setPalette(WizardPalette());
     // Qt's own dialog, so that the choice can be checked before it closes.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::ShowDirsOnly);

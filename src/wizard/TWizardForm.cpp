@@ -5,8 +5,11 @@
 #include "DialogsEnvironment.h"
 #include "KapiEndpoints.h"
 #include "PureAssert.h"
+#include "TLinkLabel.h"
 #include "TTandrel.h"
 #include "TWorkerWatch.h"
+#include "Wizard.h"
+#include "WizardColours.h"
 #include "WizardControls.h"
 #include "WizardPictures.h"
 #include "WizardTexts.h"
@@ -21,7 +24,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,7 +44,8 @@ QFrame* Bevel(QWidget* parent, QAnyStringView name, const QRect& geometry) {
 } // namespace
 
 TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // Only the hints named here: the window has a fixed size, so no maximise button.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
     , fCoordinatorFactory(std::move(coordinatorFactory))
@@ -48,7 +54,8 @@ TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent
     , fSubTitle(Place(new QLabel(fTopPanel), u"SubTitle", {22, 32, 0, 0}))
     , fLogo(Place(new QLabel(fTopPanel), u"Logo", {496, 14, 56, 35}))
     , fBottomPanel(Place(new QWidget(this), u"BottomPanel", {0, ClientHeight - 38, ClientWidth, 38}))
-    , fLinkLabel(Place(new QLabel(fBottomPanel), u"LinkLabel", {12, 12, 0, 0}))
+    , fLinkLabel(Place(new TLinkLabel(fBottomPanel), u"LinkLabel", {12, 12, 0, 0}))
+    , fLinkShortcut(new QShortcut(this))
     , fBackButton(Place(new QPushButton(CaptionBack, fBottomPanel), u"BackButton", {306, 7, 75, 25}))
     , fNextButton(Place(new QPushButton(CaptionNextDefault, fBottomPanel), u"NextButton", {386, 7, 75, 25}))
     , fCancelButton(Place(new QPushButton(CaptionCancel, fBottomPanel), u"CancelButton", {488, 7, 75, 25}))
@@ -58,15 +65,20 @@ TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent
     setObjectName(u"WizardForm"_s);
     setWindowTitle(WizardCaption);
     setFont(StandardDialogFont());
+    setPalette(WizardPalette());
     setFixedSize(ClientWidth, ClientHeight);
+    // The window the message dialogs belong to, unless the program has named one.
+    if (!ApplicationMainWindow())
+        SetApplicationMainWindow(this);
     setAttribute(Qt::WA_QuitOnClose);
 
     QFont titleFont = font();
     titleFont.setBold(true);
     fMainTitle->setFont(titleFont);
-    for (QLabel* label : {fMainTitle, fSubTitle, fLinkLabel})
+    for (QLabel* label : {fMainTitle, fSubTitle})
         label->setTextFormat(Qt::PlainText);
-    fLogo->setPixmap(MakerLogo());
+    fLogo->setPixmap(MakerLogo(devicePixelRatioF()));
+    fLogo->setAccessibleName(LogoHint);
     fLogo->setCursor(Qt::PointingHandCursor);
     fLogo->setToolTip(LogoHint);
     fLogo->installEventFilter(this);
@@ -79,8 +91,13 @@ TWizardForm::TWizardForm(TCoordinatorFactory coordinatorFactory, QWidget* parent
     QPalette linkPalette = fLinkLabel->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xC6));
     fLinkLabel->setPalette(linkPalette);
-    fLinkLabel->setCursor(Qt::PointingHandCursor);
-    fLinkLabel->installEventFilter(this);
+    connect(fLinkLabel, &TLinkLabel::Activated, this, &TWizardForm::LinkLabelClick);
+    // The link's accelerator (the letter after "&" in its caption) works wherever the focus is.
+    fLinkShortcut->setContext(Qt::WindowShortcut);
+    connect(fLinkShortcut, &QShortcut::activated, this, [this] {
+        if (fLinkLabel->isVisible())
+            fLinkLabel->Press();
+    });
     fNextButton->setDefault(true);
     for (QPushButton* button : {fBackButton, fNextButton, fCancelButton})
         button->setAutoDefault(false);
@@ -126,12 +143,15 @@ void TWizardForm::UpdateFrameControls() {
         fMainTitle->clear();
         fSubTitle->clear();
         fLinkLabel->clear();
+        fLinkShortcut->setKey({});
         fBackButton->setEnabled(false);
         fNextButton->setEnabled(false);
     } else {
         fMainTitle->setText(presented->MainTitle());
         fSubTitle->setText(presented->SubTitle());
-        fLinkLabel->setText(presented->LinkCaption());
+        QString link = presented->LinkCaption();
+        fLinkShortcut->setKey(QKeySequence::mnemonic(link));
+        fLinkLabel->setText(link.remove(u'&'));
         // A transient page whose removal is still pending counts: Back from the page above it
         // must stay possible.
         fBackButton->setEnabled(frames.size() > 1);
@@ -147,13 +167,18 @@ void TWizardForm::UpdateFrameControls() {
     fLinkLabel->resize(std::min(fLinkLabel->sizeHint().width(), fBackButton->x() - 8 - fLinkLabel->x()),
                        fLinkLabel->sizeHint().height());
     fLinkLabel->setVisible(!fLinkLabel->text().isEmpty());
+    // The work asked about has ended or gone: so has the question.
+    if (fStopQuestionFrame && fStopQuestionFrame != presented)
+        EndStopQuestion();
 }
 
 void TWizardForm::PresentFrame(TWizardFrame* frame) {
     frame->setEnabled(true);
     frame->show();
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !frame->isAncestorOf(focused))
+    QWidget* first = frame->FirstControl();
+    if (first && first->isEnabled() && first->isVisibleTo(frame))
+        first->setFocus(Qt::OtherFocusReason);
+    else
         frame->setFocus(Qt::OtherFocusReason);
 }
 
@@ -227,12 +252,15 @@ void TWizardForm::ActivateDebugMode() {
 }
 
 void TWizardForm::Finish() {
+    EndStopQuestion();
     fGraceOver = true;
     close();
 }
 
 void TWizardForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The logo for the screen the window is shown on.
+    fLogo->setPixmap(MakerLogo(devicePixelRatioF()));
     if (fShownBefore)
         return;
     fShownBefore = true;
@@ -246,6 +274,12 @@ void TWizardForm::showEvent(QShowEvent* event) {
 void TWizardForm::closeEvent(QCloseEvent* event) {
     if (!fGraceOver) {
         if (fGrace->isActive()) {
+            event->ignore();
+            return;
+        }
+        // The close box and Alt+F4 come from the desktop (spontaneous) and ask first; the
+        // program's own closing (Storno has asked already, Ctrl+C and SIGTERM never ask) does not.
+        if (event->spontaneous() && !ConfirmStopWork()) {
             event->ignore();
             return;
         }
@@ -278,10 +312,6 @@ bool TWizardForm::eventFilter(QObject* watched, QEvent* event) {
             LogoClick();
             return true;
         }
-        if (watched == fLinkLabel) {
-            LinkLabelClick();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -306,7 +336,10 @@ bool TWizardForm::KeyPressed(QWidget* receiver, const QKeyEvent& key) {
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        // A focused button answers Enter itself, as on the system's dialogs; elsewhere Next does.
+        // The focused link and a focused button answer Enter themselves, as on the system's
+        // dialogs; elsewhere Next does.
+        if (receiver == fLinkLabel)
+            return false;
         auto* button = qobject_cast<QPushButton*>(receiver);
         if (button && button->isEnabled()) {
             button->click();
@@ -326,6 +359,48 @@ bool TWizardForm::KeyPressed(QWidget* receiver, const QKeyEvent& key) {
     default:
         return false;
     }
+}
+
+namespace {
+
+// Whether Tab stops at the control. Of a group of radio buttons only the chosen one is a stop, as
+// on every desktop: the arrow keys choose within the group.
+bool IsTabStop(const QWidget& widget) {
+    if (!widget.isVisible() || !widget.isEnabled() || !(widget.focusPolicy() & Qt::TabFocus) ||
+        widget.focusProxy())
+        return false;
+    const auto* radio = qobject_cast<const QRadioButton*>(&widget);
+    if (!radio || radio->isChecked() || !radio->autoExclusive())
+        return true;
+    const QList<QRadioButton*> group =
+        radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(group.begin(), group.end(), [](const QRadioButton* other) {
+        return other->autoExclusive() && other->isChecked() && other->isVisible();
+    });
+}
+
+} // namespace
+
+bool TWizardForm::focusNextPrevChild(bool next) {
+    // Tab goes through the presented page's controls, then the buttons, then the link, and round.
+    QList<QWidget*> stops;
+    if (TWizardFrame* presented = PresentedFrame()) {
+        for (QWidget* control : presented->findChildren<QWidget*>())
+            if (IsTabStop(*control))
+                stops.append(control);
+    }
+    for (QWidget* control : {static_cast<QWidget*>(fBackButton), static_cast<QWidget*>(fNextButton),
+                             static_cast<QWidget*>(fCancelButton), static_cast<QWidget*>(fLinkLabel)})
+        if (IsTabStop(*control))
+            stops.append(control);
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = stops.size();
+    const qsizetype current = stops.indexOf(QApplication::focusWidget());
+    const qsizetype target =
+        current < 0 ? (next ? 0 : count - 1) : (current + (next ? 1 : count - 1)) % count;
+    stops[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TWizardForm::LogoClick() {
@@ -348,5 +423,26 @@ void TWizardForm::NextButtonClick() {
 }
 
 void TWizardForm::CancelButtonClick() {
-    close();
+    if (ConfirmStopWork())
+        close();
+}
+
+bool TWizardForm::ConfirmStopWork() {
+    TWizardFrame* presented = PresentedFrame();
+    if (!presented || presented->StopQuestion().isEmpty() || fStopQuestionFrame)
+        return !fStopQuestionFrame;
+    fStopQuestionFrame = presented;
+    const TModalResult answer = AskTitledQuestion(presented->StopQuestion(), mbNo);
+    const bool stop = answer == mrYes && fStopQuestionFrame && PresentedFrame() == fStopQuestionFrame;
+    fStopQuestionFrame = nullptr;
+    return stop;
+}
+
+void TWizardForm::EndStopQuestion() {
+    if (!fStopQuestionFrame)
+        return;
+    fStopQuestionFrame = nullptr;
+    TMessageDialog& dialog = SharedMessageDialog();
+    if (dialog.isVisible())
+        dialog.done(mrNo);
 }

@@ -5,12 +5,15 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QWidget>
 
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QShortcut;
 class QTimer;
+class TLinkLabel;
 
 enum TWizardRunningMode { rmNormal, rmDebug };
 
@@ -71,12 +74,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void UpdateFrameControls();
     void PresentFrame(TWizardFrame* frame);
     // Keys of the window's own controls and pages, before the control with the focus sees them.
     bool KeyPressed(QWidget* receiver, const QKeyEvent& key);
+    // Whether the user lets the presented page's work go: asked only where something would be
+    // lost. The question goes by itself (as a No) when the page moves on meanwhile.
+    bool ConfirmStopWork();
+    void EndStopQuestion();
 
     void LogoClick();
     void LinkLabelClick();
@@ -93,13 +101,16 @@ private:
     // The key press last seen, while it goes on to the parents of its control.
     const QKeyEvent* fKeyHandled = nullptr;
     int fKeyHandledCode = 0;
+    // The page about which the stop question is open, if one is.
+    QPointer<TWizardFrame> fStopQuestionFrame;
 
     QWidget* fTopPanel;
     QLabel* fMainTitle;
     QLabel* fSubTitle;
     QLabel* fLogo;
     QWidget* fBottomPanel;
-    QLabel* fLinkLabel;
+    TLinkLabel* fLinkLabel;
+    QShortcut* fLinkShortcut;
     QPushButton* fBackButton;
     QPushButton* fNextButton;
     QPushButton* fCancelButton;

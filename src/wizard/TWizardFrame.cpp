@@ -1,6 +1,7 @@
 #include "TWizardFrame.h"
 
 #include "DialogsEnvironment.h"
+#include "WizardColours.h"
 #include "WizardTexts.h"
 
 TWizardFrame::TWizardFrame(QString mainTitle, QString subTitle, TWizardFramePersistence persistence,
@@ -12,7 +13,12 @@ TWizardFrame::TWizardFrame(QString mainTitle, QString subTitle, TWizardFramePers
     , fLinkCaption(std::move(linkCaption))
     , fButtonNextCaption(buttonNextCaption.isEmpty() ? CaptionNextDefault : buttonNextCaption) {
     setFont(StandardDialogFont());
+    // The window's palette, also for a page on its own.
+    setPalette(WizardPalette());
     resize(DesignWidth, DesignHeight);
+    // A page without controls of its own (a progress page) is what a screen reader announces.
+    setAccessibleName(fMainTitle);
+    setAccessibleDescription(fSubTitle);
 }
 
 void TWizardFrame::SetLinkCaption(const QString& caption) {

@@ -63,6 +63,13 @@ public:
     // The wizard entered debug mode while the page is on the stack, or before it was pushed.
     virtual void ActivateDebugMode() {}
 
+    // The control a user starts with whenever the page is presented (also after Back); null
+    // leaves the focus on the page itself, where keys do nothing on their own.
+    [[nodiscard]] virtual QWidget* FirstControl() const { return nullptr; }
+    // What to ask ("title|text") before Storno, Esc or the close box end work that the user
+    // would lose; empty where stopping loses nothing.
+    [[nodiscard]] virtual QString StopQuestion() const { return {}; }
+
 private:
     void UpdateFrameControls();
 

@@ -28,6 +28,9 @@ TWizardInstallOrSaveFrame::TWizardInstallOrSaveFrame(TRunOrSaveDone done, QWidge
           BoldRadioButton(this, u"SaveRadioButton", InstallOrSaveSaveCaption, {96, 192, 393, 18}))
     , fSaveDescriptionLabel(
           DescriptionLabel(this, u"SaveDescriptionLabel", InstallOrSaveSaveDescription, {112, 210})) {
+    // A screen reader reads each option with its explanation.
+    fRunRadioButton->setAccessibleDescription(fRunDescriptionLabel->FullPlainText());
+    fSaveRadioButton->setAccessibleDescription(fSaveDescriptionLabel->FullPlainText());
     fRunRadioButton->setChecked(true);
     connect(fRunRadioButton, &QRadioButton::toggled, this,
             &TWizardInstallOrSaveFrame::UpdateNextButtonCaption);
@@ -45,4 +48,8 @@ void TWizardInstallOrSaveFrame::UpdateNextButtonCaption() {
 void TWizardInstallOrSaveFrame::ButtonNextClick() {
     if (fOnDone)
         fOnDone(fRunRadioButton->isChecked() ? wiInstall : wiSave);
+}
+
+QWidget* TWizardInstallOrSaveFrame::FirstControl() const {
+    return fRunRadioButton->isChecked() ? fRunRadioButton : fSaveRadioButton;
 }

@@ -15,6 +15,8 @@ public:
     explicit TWizardInstallOrSaveFrame(TRunOrSaveDone done, QWidget* parent = nullptr);
 
     void ButtonNextClick() override;
+    // The chosen option, so that the arrow keys change the choice.
+    [[nodiscard]] QWidget* FirstControl() const override;
 
 private:
     // "&Instalovat" while installing is chosen, else "&Další >" (the folder page follows).

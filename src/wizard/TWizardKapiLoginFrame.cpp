@@ -65,3 +65,7 @@ void TWizardKapiLoginFrame::LinkClick() {
 void TWizardKapiLoginFrame::ActivateDebugMode() {
     fKelvoComboBox->setVisible(true);
 }
+
+QWidget* TWizardKapiLoginFrame::FirstControl() const {
+    return fCredentials.FirstControl();
+}

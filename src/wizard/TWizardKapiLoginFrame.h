@@ -23,6 +23,7 @@ public:
     void ClearAndFocusPasswordEdit() { fCredentials.ClearAndFocusPasswordEdit(); }
 
     void Presented() override;
+    [[nodiscard]] QWidget* FirstControl() const override;
     void ButtonNextClick() override;
     void LinkClick() override;
     // Shows the edition box, so that the edition can be chosen before signing in.

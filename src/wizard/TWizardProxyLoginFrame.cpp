@@ -48,3 +48,7 @@ void TWizardProxyLoginFrame::LinkClick() {
     if (fOnShowConnectionSetup)
         fOnShowConnectionSetup();
 }
+
+QWidget* TWizardProxyLoginFrame::FirstControl() const {
+    return fCredentials.FirstControl();
+}

@@ -21,6 +21,7 @@ public:
     void ClearAndFocusPasswordEdit() { fCredentials.ClearAndFocusPasswordEdit(); }
 
     void Presented() override;
+    [[nodiscard]] QWidget* FirstControl() const override;
     void ButtonNextClick() override;
     void LinkClick() override;
 

@@ -9,15 +9,38 @@
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
 #include "Wizard.h"
+#include "WizardColours.h"
 #include "WizardControls.h"
 #include "WizardTexts.h"
+
+#include <algorithm>
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The width at which a line edit shows five digits whole.
+int FiveDigitsWidth(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, 100, edit.height());
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    // Inside its contents the edit keeps 2 pixels on each side of the text, and 1 for the cursor.
+    constexpr int innerMargins = 2 * 2 + 1;
+    return edit.fontMetrics().horizontalAdvance(u"00000"_s) + (option.rect.width() - contents.width()) +
+           margins.left() + margins.right() + innerMargins;
+}
+
+} // namespace
 
 TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routing, QWidget* parent)
     : QDialog(parent ? parent : ApplicationMainWindow(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
@@ -36,6 +59,8 @@ TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routin
     fProxyRouting = CopyOf(routing);
 
     setObjectName(u"ProxyRoutingDialog"_s);
+    // The wizard's own palette, as the window's.
+    setPalette(WizardPalette());
     setWindowTitle(ProxyRoutingCaption);
     setModal(true);
     // Where Tahoma is missing, the condensed DejaVu keeps its narrow measure, so that the
@@ -65,6 +90,8 @@ TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routin
     Place(fPortEdit, u"PortEdit", {296, 94, 38, 21});
     fPortEdit->SetCaption(PortCaption);
     fPortEdit->SetCaptionBold(false);
+    // Five digits (up to 65535) in the font really used, whatever font stands in for Tahoma.
+    fPortEdit->resize(std::max(fPortEdit->width(), FiveDigitsWidth(*fPortEdit)), fPortEdit->height());
 
     Place(fOkButton, u"OkButton", {206, 160, 75, 25});
     fOkButton->setText(OkCaption);
@@ -85,6 +112,11 @@ TWizardProxyRoutingDialog::TWizardProxyRoutingDialog(const YProxyRouting& routin
     } else
         PURE_ASSERT(!"a routing of a known kind");
     UpdateControls();
+    // The keys start on the chosen routing, so that the arrow keys change it.
+    for (QRadioButton* button :
+         {fSystemRoutingRadioButton, fDirectRoutingRadioButton, fCustomRoutingRadioButton})
+        if (button->isChecked())
+            button->setFocus(Qt::OtherFocusReason);
 }
 
 TWizardProxyRoutingDialog::~TWizardProxyRoutingDialog() = default;

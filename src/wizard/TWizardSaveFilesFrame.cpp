@@ -54,3 +54,7 @@ void TWizardSaveFilesFrame::Canceled() {
     if (fCurrentTask)
         fCurrentTask->Cancel();
 }
+
+QString TWizardSaveFilesFrame::StopQuestion() const {
+    return StopSavingQuestion;
+}

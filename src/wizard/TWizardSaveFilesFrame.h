@@ -18,6 +18,7 @@ public:
 
     void Presented() override;
     void Canceled() override;
+    [[nodiscard]] QString StopQuestion() const override;
 
 private:
     const YKapiFileList fFiles;

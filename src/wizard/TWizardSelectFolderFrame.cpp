@@ -70,6 +70,10 @@ TWizardSelectFolderFrame::TWizardSelectFolderFrame(const YKapiProduct& product, 
     , fCustomFolderEdit(new QLineEdit(this))
     , fCustomFolderSelectButton(new QPushButton(SelectFolderSelectCaption, this)) {
     fDesktopFolderNameLabel->SetHtml(TextToHtml(fDesktopFolderName));
+    // A screen reader reads each option with its explanation (and the folder it makes).
+    fDesktopFolderRadioButton->setAccessibleDescription(fDesktopFolderDescriptionLabel->text() + u' ' +
+                                                        fDesktopFolderName);
+    fCustomFolderRadioButton->setAccessibleDescription(fCustomFolderDescriptionLabel->text());
 
     Place(fCustomFolderEdit, u"CustomFolderEdit", {88, 230, 351, 23});
     // Disabled, the box takes the page's background, so that it does not look like a place to type.
@@ -150,4 +154,8 @@ void TWizardSelectFolderFrame::ButtonNextClick() {
     }
     if (fOnDone)
         fOnDone(path);
+}
+
+QWidget* TWizardSelectFolderFrame::FirstControl() const {
+    return fDesktopFolderRadioButton->isChecked() ? fDesktopFolderRadioButton : fCustomFolderRadioButton;
 }

@@ -22,6 +22,8 @@ public:
                              QWidget* parent = nullptr);
 
     void ButtonNextClick() override;
+    // The chosen option, so that the arrow keys change the choice.
+    [[nodiscard]] QWidget* FirstControl() const override;
 
     [[nodiscard]] const QString& DesktopFolderName() const noexcept { return fDesktopFolderName; }
 

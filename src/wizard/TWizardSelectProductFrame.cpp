@@ -5,6 +5,7 @@
 #include "PureAssert.h"
 #include "THtmlPainter.h"
 #include "Wizard.h"
+#include "WizardColours.h"
 #include "WizardControls.h"
 #include "WizardTexts.h"
 
@@ -54,15 +55,16 @@ public:
             return;
         painter->save();
         const QRect row = option.rect;
+        const bool valid = product->SubscriptionValid();
+        const bool selected = option.state & QStyle::State_Selected;
+        const auto colours = TWizardSelectProductFrame::RowColours(option.palette, valid, selected);
         // The same colour with and without the focus; no focus rectangle.
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(row, kSelectionColor);
+        if (selected)
+            painter->fillRect(row, colours.background);
         painter->setPen(kGridLineColor);
         painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
 
-        const bool valid = product->SubscriptionValid();
-        const QColor grayText = option.palette.color(QPalette::Disabled, QPalette::WindowText);
-        const QColor detailColor = valid ? kDetailGrey : grayText;
+        const QColor detailColor = colours.details;
         const int left = row.left();
         const int top = row.top();
         const int right = row.left() + row.width();
@@ -76,15 +78,15 @@ public:
         painter->setPen(detailColor);
         DrawText(*painter, metrics, versionLeft, top + kTextMargin, version);
 
-        // Name, top left, as literal text through the HTML painter.
+        // Name, top left, as literal text through the HTML painter; a name too long for its place
+        // ends with "…" (the whole name is the row's tooltip).
         painter->setFont(fNameFont);
-        painter->setPen(valid ? option.palette.color(QPalette::Active, QPalette::WindowText) : grayText);
+        painter->setPen(colours.name);
         const YHtmlPainter htmlPainter = PureNew<THtmlPainter>();
         htmlPainter->SetWordWrap(false);
         htmlPainter->SetLineSpacing(0);
-        htmlPainter->Paint(
-            TextToHtml(product->Name()),
-            QRect(QPoint(left + 10, top + kTextMargin), QPoint(versionLeft - 10 - 1, bottom - 1)), *painter);
+        const QRect nameRect(QPoint(left + 10, top + kTextMargin), QPoint(versionLeft - 10 - 1, bottom - 1));
+        htmlPainter->Paint(TextToHtml(ElidedName(product->Name(), nameRect.width())), nameRect, *painter);
 
         // Subscription, bottom left; release date, bottom right.
         painter->setFont(option.font);
@@ -100,6 +102,13 @@ public:
                      lowerTop, releaseDate);
         }
         painter->restore();
+    }
+
+    // The name as it fits the width in the name's font.
+    [[nodiscard]] QString ElidedName(const QString& name, int width) const {
+        const QFontMetrics metrics(fNameFont);
+        // The HTML painter adds a pixel of its own on each side.
+        return metrics.elidedText(name, Qt::ElideRight, std::max(0, width - 2));
     }
 
 private:
@@ -159,7 +168,9 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(const YKapiCompany& company
     for (int i = 0; i < fProducts->Count(); ++i) {
         auto* item = new QListWidgetItem(fProductsView);
         item->setData(kProductRole, QVariant::fromValue(static_cast<void*>(fProducts->Item(i).get())));
-        item->setData(Qt::AccessibleTextRole, fProducts->Item(i)->Name());
+        const YKapiProduct& product = fProducts->Item(i);
+        item->setData(Qt::AccessibleTextRole, RowText(product));
+        item->setData(Qt::ToolTipRole, product->Name());
     }
     // No row is current until the user picks one (the view would make the first one current
     // when it gets the focus).
@@ -175,7 +186,10 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(const YKapiCompany& company
     infoFont.setFamily(u"Segoe UI"_s);
     fEmptyInfo->setFont(infoFont);
     QPalette infoPalette = fEmptyInfo->palette();
-    infoPalette.setColor(QPalette::WindowText, Qt::gray);
+    // Grey, as dark as it must be to stay readable.
+    infoPalette.setColor(
+        QPalette::WindowText,
+        ReadableColor(QColor(Qt::gray), infoPalette.color(QPalette::Active, QPalette::Window)));
     fEmptyInfo->setPalette(infoPalette);
     if (fProducts->Count() > 0) {
         fEmptyInfo->lower();
@@ -185,6 +199,28 @@ TWizardSelectProductFrame::TWizardSelectProductFrame(const YKapiCompany& company
         fEmptyInfo->raise();
         SetButtonNextEnabled(false);
     }
+}
+
+TWizardSelectProductFrame::TRowColours TWizardSelectProductFrame::RowColours(const QPalette& palette,
+                                                                             bool valid, bool selected) {
+    TRowColours colours;
+    colours.background = selected ? kSelectionColor : palette.color(QPalette::Active, QPalette::Base);
+    const QColor grayText = palette.color(QPalette::Disabled, QPalette::WindowText);
+    colours.name = ReadableColor(valid ? palette.color(QPalette::Active, QPalette::WindowText) : grayText,
+                                 colours.background);
+    colours.details = ReadableColor(valid ? kDetailGrey : grayText, colours.background);
+    return colours;
+}
+
+QString TWizardSelectProductFrame::RowText(const YKapiProduct& product) {
+    const bool valid = product->SubscriptionValid();
+    QStringList parts{product->Name(), VersionText(product->Version()),
+                      FormatWithObjects(valid ? SubscriptionValidFormat : SubscriptionEndedFormat,
+                                        KapiDateText(product->SubscriptionEndDate()),
+                                        product->LicenseNumber())};
+    if (product->ReleaseDate().HasValue())
+        parts.append(KapiDateText(product->ReleaseDate().Value()));
+    return parts.join(u", "_s);
 }
 
 QFont TWizardSelectProductFrame::ProductNameFont() const {
@@ -198,6 +234,10 @@ QFont TWizardSelectProductFrame::ProductNameFont() const {
 
 void TWizardSelectProductFrame::Presented() {
     FocusIfPossible(fProductsView);
+}
+
+QWidget* TWizardSelectProductFrame::FirstControl() const {
+    return fProductsView;
 }
 
 YKapiProduct TWizardSelectProductFrame::FocusedProduct() const {

@@ -3,7 +3,10 @@
 #include "TWizardFrame.h"
 #include "WizardPageCallbacks.h"
 
+#include <QColor>
+
 class QLabel;
+class QPalette;
 class QListWidget;
 
 // The company and its licensed products, one owner-drawn row of two lines each (valid
@@ -24,10 +27,23 @@ public:
 
     void Presented() override;
     void ButtonNextClick() override;
+    [[nodiscard]] QWidget* FirstControl() const override;
 
     // The list's font for product names: "Segoe UI Semibold" when installed, else the page's font
     // in bold.
     [[nodiscard]] QFont ProductNameFont() const;
+
+    // The colours a product's row is drawn in: every text readable on its ground, an ended
+    // subscription's name in grey instead of the text colour.
+    struct TRowColours {
+        QColor background;
+        QColor name;
+        QColor details;
+    };
+    [[nodiscard]] static TRowColours RowColours(const QPalette& palette, bool valid, bool selected);
+    // What a row says in words, for the screen reader: name, version, subscription and licence,
+    // release date.
+    [[nodiscard]] static QString RowText(const YKapiProduct& product);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

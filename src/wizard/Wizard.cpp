@@ -1,7 +1,9 @@
 #include "Wizard.h"
 
+#include "DialogsEnvironment.h"
 #include "PureAssert.h"
 #include "TTitledMessage.h"
+#include "WizardColours.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -30,6 +32,12 @@ TMessageDialog& SharedMessageDialog() {
         }();
         Q_UNUSED(cleanupRegistered);
     }
+    // Owned by the program's window, the dialog is transient for it: the desktop keeps it over
+    // the window and places it there.
+    if (QWidget* owner = ApplicationMainWindow(); owner && gSharedDialog->parentWidget() != owner)
+        gSharedDialog->setParent(owner, gSharedDialog->windowFlags());
+    // The wizard's palette, as the window's, also before the window exists.
+    gSharedDialog->setPalette(WizardPalette());
     return *gSharedDialog;
 }
 
@@ -55,6 +63,16 @@ void ShowTitledInformation(const QString& titledText) {
 
 void ShowTitledWarning(const QString& titledText) {
     ShowTitledMessage(mtWarning, titledText);
+}
+
+TModalResult AskTitledQuestion(const QString& titledText, TMsgDlgBtn defaultButton) {
+    TMessageDialog& dialog = SharedMessageDialog();
+    dialog.Reset();
+    dialog.SetMessageHtml(TTitledMessage::FromTitledText(titledText).Html());
+    dialog.SetDialogType(mtConfirmation);
+    dialog.SetButtons({mbYes, mbNo});
+    dialog.SetDefaultButton(defaultButton);
+    return dialog.ShowModal();
 }
 
 void ShowFriendlyError(const YKapiFriendlyError& error) {

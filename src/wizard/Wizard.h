@@ -24,5 +24,8 @@ void ShowTitledMessage(TMsgDlgType type, const QString& titledText);
 void ShowTitledInformation(const QString& titledText);
 void ShowTitledWarning(const QString& titledText);
 
+// A question "title|explanation" with the buttons Yes and No; returns mrYes or mrNo.
+TModalResult AskTitledQuestion(const QString& titledText, TMsgDlgBtn defaultButton);
+
 // A failure with its title and solution and, for experts, the technical lines shown literally.
 void ShowFriendlyError(const YKapiFriendlyError& error);

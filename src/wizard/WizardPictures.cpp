@@ -14,14 +14,19 @@ static void EnsureWizardResources() {
     Q_UNUSED(registered);
 }
 
-QString SpinnerPicturePath() {
+QString SpinnerPicturePath(qreal devicePixelRatio) {
     EnsureWizardResources();
-    return u":/wizard/spinner.gif"_s;
+    return devicePixelRatio > 1.0 ? u":/wizard/spinner@2x.gif"_s : u":/wizard/spinner.gif"_s;
 }
 
-QPixmap MakerLogo() {
+QPixmap MakerLogo(qreal devicePixelRatio) {
     EnsureWizardResources();
-    return QPixmap(u":/wizard/velmora-logo.png"_s);
+    if (devicePixelRatio <= 1.0)
+        return QPixmap(u":/wizard/velmora-logo.png"_s);
+    // Drawn at twice the size; the ratio keeps it at its place's size on the screen.
+    QPixmap logo(u":/wizard/velmora-logo@2x.png"_s);
+    logo.setDevicePixelRatio(2.0);
+    return logo;
 }
 
 QIcon ProgramIcon() {

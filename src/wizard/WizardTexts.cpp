@@ -8,6 +8,12 @@ const QString WizardCaption = u"Ondrava"_s;
 const QString WizardDebugCaptionSuffix = u" (Debug)"_s;
 const QString CaptionBack = u"< &Zpět"_s;
 const QString LogoHint = u"Otevřít web Velmora"_s;
+const QString StopDownloadQuestion =
+    u"Přerušit stahování?|Instalační soubory se ještě stahují. Po přerušení bude nutné stahovat "
+    u"znovu od začátku."_s;
+const QString StopSavingQuestion =
+    u"Přerušit stahování?|Stažené instalační soubory se právě ukládají. Po přerušení se neuloží "
+    u"a bude nutné je stáhnout znovu."_s;
 
 const QString InstallationNotStartedTitled =
     u"Instalaci nelze spustit|V tomto počítači není nastaven program, který otevírá soubor <b>%s</b>. "
@@ -69,7 +75,8 @@ const QString KapiLoginDescription =
     u"jsou shodné pro všechny programy zakoupené v rámci jedné firmy. Po kliknutí na tlačítko "
     u"<font color=\"#0000C6\">Další</font> získáte seznam zaplacených programů, které si můžete ihned "
     u"stáhnout a nainstalovat."_s;
-const QString ConnectionSetupLink = u"Nastavení připojení"_s;
+// "&" marks the link's accelerator (Alt+N), as in the buttons' captions.
+const QString ConnectionSetupLink = u"&Nastavení připojení"_s;
 const QString KelvoItemFormat = u"Kelvo %s"_s;
 const QString UserIdCaption = u"ID uživatele"_s;
 const QString PasswordCaption = u"Heslo"_s;

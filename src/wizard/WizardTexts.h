@@ -12,6 +12,9 @@ extern const QString WizardCaption;
 extern const QString WizardDebugCaptionSuffix;
 extern const QString CaptionBack;
 extern const QString LogoHint;
+// Asked before Storno, Esc or the close box throw away a download or its saving.
+extern const QString StopDownloadQuestion;
+extern const QString StopSavingQuestion;
 
 // The coordinator.
 extern const QString InstallationNotStartedTitled;

@@ -1,15 +1,13 @@
-// The sign-in pages, the connection settings, the fetch page and the product list, filled with the
+// The sign-in pages, the fetch page and the product list, filled with the
 // demo scenario's data, each page inside a white frame of the page's size.
 
 #include "ScreenshotFrame.h"
 #include "TKapiCompany.h"
 #include "TKapiProductList.h"
 #include "TKelvoScenario.h"
-#include "TProxyCustomRouting.h"
 #include "TWizardFetchProductsFrame.h"
 #include "TWizardKapiLoginFrame.h"
 #include "TWizardProxyLoginFrame.h"
-#include "TWizardProxyRoutingDialog.h"
 #include "TWizardSelectProductFrame.h"
 
 #include <cstdio>
@@ -43,15 +41,6 @@ bool SavePage(TWizardFrame* page, const QString& path, bool present = true) {
     return Save(frame.grab().toImage(), path);
 }
 
-// A dialog with a plain title bar drawn above it (the offscreen platform draws no frames).
-bool SaveDialog(QWidget& dialog, const QString& path) {
-    dialog.show();
-    QApplication::processEvents();
-    const QImage image = WithTitleBar(dialog, dialog.windowTitle());
-    dialog.hide();
-    return Save(image, path);
-}
-
 } // namespace
 
 bool RenderLoginPages(const QDir& dir) {
@@ -73,10 +62,6 @@ bool RenderLoginPages(const QDir& dir) {
                                              false, {}, {}),
                   dir.filePath(u"page-proxy-login.png"_s)) &&
          ok;
-    {
-        TWizardProxyRoutingDialog dialog(PureNew<TProxyCustomRouting>(u"proxy.horak-stavby.cz"_s, 3128));
-        ok = SaveDialog(dialog, dir.filePath(u"dialog-connection-settings.png"_s)) && ok;
-    }
     // Not presented: no server is asked for a picture.
     ok = SavePage(new TWizardFetchProductsFrame(ggCZ, PureNew<TProxyConfig>(), TConnectionSettings(),
                                                 kapiAuthorization, nullptr, {}, {}),

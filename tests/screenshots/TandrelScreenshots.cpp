@@ -3,12 +3,17 @@
 // It runs on the offscreen platform, where windows have no frame, so a plain title bar with the
 // window's caption is drawn above each picture.
 
+#include "DialogsEnvironment.h"
 #include "DownloadPagesShots.h"
 #include "ScreenshotFrame.h"
 #include "TKapiFriendlyError.h"
+#include "TProxyCustomRouting.h"
 #include "TPureStringList.h"
+#include "TWizardForm.h"
+#include "TWizardProxyRoutingDialog.h"
 #include "WindowShots.h"
 #include "Wizard.h"
+#include "WizardTexts.h"
 
 #include <cstdio>
 #include <functional>
@@ -18,6 +23,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,6 +71,54 @@ YKapiFriendlyError SampleError() {
 
 } // namespace
 
+namespace {
+
+// The pages are pushed by the shots themselves.
+class TShotCoordinator final : public TWizardCoordinatorInterface {
+public:
+    void Start() override {}
+    void UserRequiresDebugMode() override {}
+    void UserRequiresDisplayLog() override {}
+};
+
+QPalette DarkDesktopPalette() {
+    const QColor window(0x35, 0x35, 0x35), text(0xEE, 0xEE, 0xEC), base(0x2D, 0x2D, 0x2D);
+    QPalette palette(text, window, QColor(0x4A, 0x4A, 0x4A), QColor(0x1E, 0x1E, 0x1E),
+                     QColor(0x2A, 0x2A, 0x2A), text, QColor(Qt::white), base, window);
+    palette.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9E));
+    palette.setColor(QPalette::Link, QColor(0x35, 0x84, 0xE4));
+    return palette;
+}
+
+bool RenderDialogs(const QDir& dir, const QString& suffix) {
+    const auto path = [&](const char* name) {
+        return dir.filePath(QString::fromUtf8(name) + suffix + u".png"_s);
+    };
+    bool ok = Render(path("message-information"), u"&OK"_s, [] {
+        ShowTitledInformation(
+            u"Instalační soubory jsou uloženy|Soubory produktu <font color=\"#0000A4\">Velmora "
+            u"Účetnictví 2027</font> byly úspěšně uloženy do složky "
+            u"<font color=\"#0000A4\">Stažené instalace</font>."_s);
+    });
+    ok = Render(path("message-warning-details"), u"&OK"_s, [] { ShowFriendlyError(SampleError()); }) && ok;
+    // The question before a download is thrown away, over the window it belongs to.
+    TWizardForm window([](TWizardForm&) -> YWizardCoordinator { return PureNew<TShotCoordinator>(); });
+    window.show();
+    SetApplicationMainWindow(&window);
+    ok =
+        Render(path("message-yes-no"), u"&Ne"_s, [] { AskTitledQuestion(StopDownloadQuestion, mbNo); }) && ok;
+    {
+        TWizardProxyRoutingDialog dialog(PureNew<TProxyCustomRouting>(u"proxy.horak-stavby.cz"_s, 18080),
+                                         &window);
+        ok = Render(path("dialog-connection-settings"), u"&Storno"_s, [&] { dialog.exec(); }) && ok;
+    }
+    SetApplicationMainWindow(nullptr);
+    window.hide();
+    return ok;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -77,24 +131,16 @@ int main(int argc, char* argv[]) {
     }
     const QDir dir(folder);
 
-    bool ok = Render(dir.filePath(u"message-information.png"_s), u"&OK"_s, [] {
-        ShowTitledInformation(
-            u"Instalační soubory jsou uloženy|Soubory produktu <font color=\"#0000A4\">Velmora "
-            u"Účetnictví 2027</font> byly úspěšně uloženy do složky "
-            u"<font color=\"#0000A4\">Stažené instalace</font>."_s);
-    });
-    ok = Render(dir.filePath(u"message-warning-details.png"_s), u"&OK"_s,
-                [] { ShowFriendlyError(SampleError()); }) &&
-         ok;
-    ok = Render(dir.filePath(u"message-yes-no.png"_s), u"&Ne"_s,
-                [] {
-                    SharedMessageDialog().Execute(
-                        u"<b>Přerušit stahování?</b><br>Již stažené soubory budou smazány."_s, mtConfirmation,
-                        {mbYes, mbNo});
-                }) &&
-         ok;
+    bool ok = RenderDialogs(dir, {});
     ok = RenderLoginPages(dir) && ok;
     ok = RenderWindowShots(dir) && ok;
+    ok = RenderLongNamesShot(dir) && ok;
     ok = RenderDownloadPages(dir) && ok;
+
+    // The same on a dark desktop (the colours of Adwaita-dark): the window keeps its own light
+    // palette; the desktop shows in the title bars.
+    QApplication::setPalette(DarkDesktopPalette());
+    ok = RenderDialogs(dir, u"-dark"_s) && ok;
+    ok = RenderWindowShots(dir, u"-dark"_s) && ok;
     return ok ? 0 : 1;
 }

@@ -41,7 +41,10 @@ bool Save(QWidget& window, const QString& path) {
 
 } // namespace
 
-bool RenderWindowShots(const QDir& folder) {
+bool RenderWindowShots(const QDir& folder, const QString& suffix) {
+    const auto path = [&](const char* name) {
+        return folder.filePath(QString::fromUtf8(name) + suffix + u".png"_s);
+    };
     // The demo server's company and products.
     const TKelvoScenario demo = TKelvoScenario::Demo();
     const auto company = PureNew<TKapiCompany>(TJsonValue::parse(demo.companies[0].record.dump()));
@@ -56,18 +59,42 @@ bool RenderWindowShots(const QDir& folder) {
         ggCZ, nullptr, false, [] {}, [](TKapiKelvo, const auto&, bool) {}));
     if (auto* userId = window.PresentedFrame()->findChild<QLineEdit*>(u"UserIdEdit"_s))
         userId->setText(u"horak.ucetni"_s);
-    bool ok = Save(window, folder.filePath(u"wizard-login.png"_s));
+    bool ok = Save(window, path("wizard-login"));
 
     window.NavigateTo(new TWizardSelectProductFrame(company, productList, [](const auto&) {}));
     if (auto* view = window.PresentedFrame()->findChild<QListWidget*>(u"ProductsView"_s))
         view->setCurrentRow(1);
-    ok = Save(window, folder.filePath(u"wizard-products.png"_s)) && ok;
+    ok = Save(window, path("wizard-products")) && ok;
 
     window.NavigateTo(new TWizardInstallOrSaveFrame([](TWizardIntent) {}));
-    ok = Save(window, folder.filePath(u"wizard-install-or-save.png"_s)) && ok;
+    ok = Save(window, path("wizard-install-or-save")) && ok;
 
     window.NavigateTo(new TWizardSelectFolderFrame(productList->Item(1), [](const QString&) {}));
-    ok = Save(window, folder.filePath(u"wizard-folder.png"_s)) && ok;
+    ok = Save(window, path("wizard-folder")) && ok;
+    window.hide();
+    return ok;
+}
+
+bool RenderLongNamesShot(const QDir& folder) {
+    const TKelvoScenario demo = TKelvoScenario::Demo();
+    const auto company = PureNew<TKapiCompany>(TJsonValue::parse(demo.companies[0].record.dump()));
+    TJsonValue records = TJsonValue::array();
+    for (int i = 1; i <= 40; ++i)
+        records.push_back(TJsonValue::parse(
+            u"{\"Name\": \"Velmora Účetnictví pro střední a velké organizace se správou skladů, síťová verze "
+            u"%1\", "
+            u"\"Version\": \"2025.1.0.0\", \"ReleaseDate\": \"2025-05-05\", \"LicenseNumber\": \"VU-%2\", "
+            u"\"SubscriptionEndDate\": \"2027-01-31\", \"SubscriptionValid\": %3}"_s.arg(i)
+                .arg(1000 + i)
+                .arg(i % 3 == 0 ? u"false"_s : u"true"_s)
+                .toStdString()));
+    TWizardForm window([](TWizardForm&) -> YWizardCoordinator { return PureNew<TShotCoordinator>(); });
+    window.show();
+    window.NavigateTo(
+        new TWizardSelectProductFrame(company, TKapiProductList::Create(records), [](const auto&) {}));
+    if (auto* view = window.PresentedFrame()->findChild<QListWidget*>(u"ProductsView"_s))
+        view->setCurrentRow(1);
+    const bool ok = Save(window, folder.filePath(u"wizard-products-long-names.png"_s));
     window.hide();
     return ok;
 }

@@ -85,7 +85,7 @@ TEST(KapiLoginFrameTest, OpensWithTheStoredCredentialsAndHidesTheEditionBox) {
     TWizardKapiLoginFrame& page = stored.page;
     EXPECT_EQ(page.MainTitle(), u"Přihlašovací údaje"_s);
     EXPECT_EQ(page.SubTitle(), u"Vyplňte přihlašovací údaje pro stahování programů"_s);
-    EXPECT_EQ(page.LinkCaption(), u"Nastavení připojení"_s);
+    EXPECT_EQ(page.LinkCaption(), u"&Nastavení připojení"_s) << "with its accelerator";
     EXPECT_EQ(page.ButtonNextCaption(), u"&Další >"_s);
     EXPECT_EQ(page.Persistence(), fpPersistent);
     EXPECT_EQ(FindControl<TLabeledEdit>(page, u"UserIdEdit"_s)->text(), u"horak.ucetni"_s);
@@ -229,7 +229,7 @@ TEST(ProxyLoginFrameTest, OpensWithTheStoredLoginAndFocusesTheFirstEmptyBox) {
     ProxyLoginPage stored(PureNew<TProxyAuthorization>(u"sklad"_s, u""_s), true);
     EXPECT_EQ(stored.page.MainTitle(), u"Přihlášení k proxy serveru"_s);
     EXPECT_EQ(stored.page.SubTitle(), u"Vyplňte přihlašovací údaje pro připojení k internetu"_s);
-    EXPECT_EQ(stored.page.LinkCaption(), u"Nastavení připojení"_s);
+    EXPECT_EQ(stored.page.LinkCaption(), u"&Nastavení připojení"_s);
     EXPECT_EQ(FindControl<TLabeledEdit>(stored.page, u"UserNameEdit"_s)->text(), u"sklad"_s);
     EXPECT_TRUE(FindControl<TLabeledEdit>(stored.page, u"PasswordEdit"_s)->Masked());
     EXPECT_TRUE(FindControl<QCheckBox>(stored.page, u"SaveAuthorizationCheckBox"_s)->isChecked());

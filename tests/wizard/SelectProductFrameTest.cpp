@@ -295,7 +295,12 @@ TEST(SelectProductFrameTest, RowsAreDrawnInTwoLinesWithTheNameAsLiteralText) {
     products.page.show();
     QListWidget& view = *products.View();
     const QFontMetrics metrics(view.font());
-    const QColor detailGrey(0x80, 0x80, 0x80);
+    // The grey of the details: #808080 where that is readable, else as much darker as it must be
+    // for a contrast of 4.5:1 on the list's white.
+    const QColor detailGrey = TWizardSelectProductFrame::RowColours(view.palette(), true, false).details;
+    EXPECT_TRUE(detailGrey.red() == detailGrey.green() && detailGrey.green() == detailGrey.blue());
+    EXPECT_LE(detailGrey.red(), 0x80);
+    EXPECT_GE(detailGrey.red(), 0x70) << "still a grey, lighter than the name";
     const QColor grayText = view.palette().color(QPalette::Disabled, QPalette::WindowText);
     const QColor windowText = view.palette().color(QPalette::Active, QPalette::WindowText);
     ASSERT_NE(grayText, detailGrey) << "the two greys must differ for this test";

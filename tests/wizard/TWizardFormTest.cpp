@@ -4,11 +4,15 @@
 #include "EPureException.h"
 #include "PageControls.h"
 #include "QtPrinters.h"
+#include "THtmlLabel.h"
 #include "TLayoutCheck.h"
+#include "TModalAnswer.h"
 #include "TWizardFormTestPages.h"
 #include "WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +49,14 @@ private:
     TWizardForm& fForm;
     std::function<TWizardFrame*()> fFirstFrame;
 };
+
+// What the desktop sends for the close box or Alt+F4: a spontaneous close event.
+void CloseFromTheDesktop(QWidget& window) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // notify(), as QTest does: sendEvent() would mark the event as the program's own.
+    QCoreApplication::instance()->notify(&window, &event);
+}
 
 class WizardForm : public testing::Test {
 protected:
@@ -291,4 +305,138 @@ TEST_F(WizardForm, ClosingDuringAProgressPageCancelsHidesAndGivesTheWorkItsGrace
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(fForm->ClosedDuringWork());
     EXPECT_EQ(gEvents, QStringList({u"Download.Canceled"_s})) << "cancelled once";
+}
+
+// Storno, Esc and the close box ask before the presented page's work is thrown away: No (the
+// default) keeps it going, Yes stops it as before. The program's own closing (Ctrl+C, SIGTERM)
+// never asks, and neither does a page without work to lose.
+TEST_F(WizardForm, StoppingWorkThatWouldBeLostAsksFirst) {
+    Show();
+    fForm->NavigateTo(new TWorkFrame(u"W"_s));
+    const struct {
+        const char* how;
+        std::function<void()> stop;
+    } ways[] = {
+        {"Storno", [this] { Control<QPushButton>("CancelButton")->click(); }},
+        {"Esc", [this] { QTest::keyClick(fForm->PresentedFrame(), Qt::Key_Escape); }},
+        {"close box", [this] { CloseFromTheDesktop(*fForm); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QString title, message, focused, defaultButton;
+        QStringList buttons;
+        TModalAnswer no([&](QWidget& dialog) {
+            title = dialog.windowTitle();
+            message = dialog.findChild<THtmlLabel*>(u"MessageLabel"_s)->Html();
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                buttons.append(button->text());
+                if (button->isDefault())
+                    defaultButton = button->text();
+            }
+            QWidget* focus = dialog.focusWidget();
+            ASSERT_NE(focus, nullptr);
+            focused = focus->objectName();
+            EXPECT_EQ(dialog.parentWidget(), fForm.get()) << "transient for the window";
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        way.stop();
+        ASSERT_TRUE(no.Answered());
+        EXPECT_EQ(title, u"Dotaz"_s);
+        EXPECT_EQ(message, u"<b>Přerušit stahování?</b><br>Soubory se ještě stahují."_s);
+        EXPECT_EQ(buttons, QStringList({u"&Ano"_s, u"&Ne"_s}));
+        EXPECT_EQ(defaultButton, u"&Ne"_s);
+        EXPECT_EQ(focused, u"NoButton"_s) << "Enter answers No";
+        EXPECT_TRUE(fForm->isVisible());
+        EXPECT_FALSE(gEvents.contains(u"W.Canceled"_s));
+        EXPECT_NE(qobject_cast<TWorkFrame*>(fForm->PresentedFrame()), nullptr);
+    }
+
+    // The work ends while the question is open: the question goes with it, nothing is stopped.
+    {
+        TModalAnswer movesOn([&](QWidget&) { fForm->NavigateTo(new TRecordingFrame(u"B"_s, fpPersistent)); });
+        Control<QPushButton>("CancelButton")->click();
+        ASSERT_TRUE(movesOn.Answered());
+    }
+    EXPECT_TRUE(fForm->isVisible());
+    EXPECT_FALSE(gEvents.contains(u"W.Canceled"_s));
+    fForm->NavigateTo(new TWorkFrame(u"W2"_s));
+
+    // Yes: the work is cancelled and the window goes as it did without the question.
+    QSignalSpy closed(fForm.get(), &TWizardForm::Closed);
+    {
+        TModalAnswer yes(PressButton(u"Ano"_s));
+        CloseFromTheDesktop(*fForm);
+        ASSERT_TRUE(yes.Answered());
+    }
+    EXPECT_TRUE(gEvents.contains(u"W2.Canceled"_s));
+    EXPECT_FALSE(fForm->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return closed.count() > 0; }, std::chrono::seconds(5)));
+}
+
+TEST_F(WizardForm, ThereIsNoQuestionWhereNothingIsLostOrTheProgramItselfCloses) {
+    // The program's own closing (what Ctrl+C and SIGTERM do) during work.
+    Show();
+    fForm->NavigateTo(new TWorkFrame(u"W"_s));
+    {
+        TModalAnswer none(PressButton(u"Ano"_s));
+        none.ExpectNone();
+        QSignalSpy closed(fForm.get(), &TWizardForm::Closed);
+        fForm->close();
+        EXPECT_TRUE(gEvents.contains(u"W.Canceled"_s));
+        ASSERT_TRUE(WaitUntil([&] { return closed.count() > 0; }, std::chrono::seconds(5)));
+    }
+    // Esc, Storno and the close box on an input page and on a progress page with nothing to lose.
+    for (const TWizardFramePersistence persistence : {fpPersistent, fpTransient}) {
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            Show();
+            fForm->NavigateTo(new TRecordingFrame(u"P"_s, persistence));
+            TModalAnswer none(PressButton(u"Ano"_s));
+            none.ExpectNone();
+            QSignalSpy closed(fForm.get(), &TWizardForm::Closed);
+            if (way == 0)
+                QTest::keyClick(fForm->PresentedFrame(), Qt::Key_Escape);
+            else if (way == 1)
+                Control<QPushButton>("CancelButton")->click();
+            else
+                CloseFromTheDesktop(*fForm);
+            ASSERT_TRUE(WaitUntil([&] { return closed.count() > 0; }, std::chrono::seconds(5)));
+        }
+    }
+}
+
+// The link in the footer is reached by Tab after the buttons, pressed by Enter, Space or its
+// accelerator, and a screen reader sees a link it can press.
+TEST_F(WizardForm, TheLinkIsAControlOfTheKeyboard) {
+    Show([] {
+        auto* page = new TRecordingFrame(u"A"_s, fpPersistent);
+        page->SetLinkCaption(u"&Nastavení připojení"_s);
+        return page;
+    });
+    auto* link = Control<QLabel>("LinkLabel");
+    EXPECT_EQ(link->text(), u"Nastavení připojení"_s) << "the accelerator's mark is not shown";
+    EXPECT_EQ(link->focusPolicy(), Qt::StrongFocus);
+    Presented()->Edit()->setFocus();
+    QStringList chain;
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        chain.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(chain, QStringList({u"Button"_s, u"NextButton"_s, u"CancelButton"_s, u"LinkLabel"_s, u"Edit"_s,
+                                  u"Button"_s, u"NextButton"_s, u"CancelButton"_s}));
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Return);
+    QTest::keyClick(link, Qt::Key_Space);
+    QTest::keyClick(Presented()->Edit(), Qt::Key_N, Qt::AltModifier);
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(gEvents.count(u"A.Link"_s), 4);
+    EXPECT_EQ(gEvents.count(u"A.Next"_s), 0) << "Enter on the link is the link's";
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Link);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Nastavení připojení"_s);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(gEvents.count(u"A.Link"_s), 5);
 }

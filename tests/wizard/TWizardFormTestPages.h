@@ -68,3 +68,14 @@ class TOtherFrame final : public TRecordingFrame {
 public:
     using TRecordingFrame::TRecordingFrame;
 };
+
+// A progress page whose work the user would lose: the window asks before it is stopped.
+class TWorkFrame final : public TRecordingFrame {
+    Q_OBJECT
+public:
+    explicit TWorkFrame(QString name)
+        : TRecordingFrame(std::move(name), fpTransient) {}
+    [[nodiscard]] QString StopQuestion() const override {
+        return u"Přerušit stahování?|Soubory se ještě stahují."_s;
+    }
+};

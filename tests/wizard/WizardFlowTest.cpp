@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -240,6 +243,50 @@ protected:
         ASSERT_GE(row, 0) << licenseNumber.toStdString();
         Control<QListWidget>("ProductsView")->setCurrentRow(row);
         Next();
+    }
+
+    // The keyboard as the only input: a key to the control that has the focus.
+    // What a window manager does, which the offscreen platform lacks: a modal dialog that opens is
+    // the active window, and when it closes the window below is active again.
+    static void FollowWindowManager() {
+        QWidget* focused = QApplication::focusWidget();
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (!focused || focused->window() != modal)
+                QApplication::setActiveWindow(modal);
+        } else if (!focused) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<TWizardForm*>(window) && window->isVisible())
+                    QApplication::setActiveWindow(window);
+        }
+    }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        FollowWindowManager();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "no control has the focus";
+        QTest::keyClick(focused, key, modifiers);
+    }
+    static void Type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "no control has the focus";
+        QTest::keyClicks(focused, text);
+    }
+    [[nodiscard]] static QString FocusName() {
+        FollowWindowManager();
+        const QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : u"(none)"_s;
+    }
+    // The controls that Tab visits from the focused one until it is back there.
+    [[nodiscard]] static QStringList TabChain() {
+        QWidget* start = QApplication::focusWidget();
+        QStringList chain{FocusName()};
+        for (int step = 0; step < 30; ++step) {
+            Key(Qt::Key_Tab);
+            if (QApplication::focusWidget() == start)
+                return chain;
+            chain.append(FocusName());
+        }
+        chain.append(u"(no way back)"_s);
+        return chain;
     }
 
     [[nodiscard]] bool WaitUntilClosed(std::chrono::milliseconds timeout = 30s) const {
@@ -625,4 +672,206 @@ TEST_F(WizardFlow, ADebugBuildStartsInDebugMode) {
     EXPECT_EQ(fForm->windowTitle(), u"Ondrava (Debug)"_s);
     EXPECT_TRUE(Control<QComboBox>("KelvoComboBox")->isVisible());
     EXPECT_TRUE(QFile::exists(DataFolder() + u"Tandrel.log"_s));
+}
+
+// The whole way with the keyboard alone: the connection settings from the link (by its
+// accelerator and by Tab and Space), sign-in, a product, saving; Back returns to the page's
+// choice; every page starts on the control a user would use and Tab goes through the page's
+// controls, the buttons and the link.
+TEST_F(WizardFlow, TheKeyboardAloneLeadsThroughEveryPage) {
+    StartWizard();
+    ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"UserIdEdit"_s);
+    EXPECT_EQ(TabChain(),
+              QStringList({u"UserIdEdit"_s, u"PasswordEdit"_s, u"SaveAuthorizationCheckBox"_s,
+                           u"ShowPasswordCheckBox"_s, u"NextButton"_s, u"CancelButton"_s, u"LinkLabel"_s}));
+
+    // Alt+N: the connection settings start on the chosen routing; Down chooses the next one.
+    {
+        QStringList chain;
+        TModalAnswer settings([&](QWidget& dialog) {
+            EXPECT_EQ(FocusName(), u"SystemRoutingRadioButton"_s);
+            EXPECT_EQ(dialog.parentWidget(), fForm.get());
+            Key(Qt::Key_Down);
+            EXPECT_TRUE(dialog.findChild<QRadioButton*>(u"DirectRoutingRadioButton"_s)->isChecked());
+            chain = TabChain();
+            Key(Qt::Key_Return);
+        });
+        Key(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(settings.Answered());
+        EXPECT_EQ(chain, QStringList({u"DirectRoutingRadioButton"_s, u"OkButton"_s, u"CancelButton"_s}));
+    }
+    // Tab to the link and Space: the settings again, now on the direct connection; Esc leaves.
+    for (int step = 0; step < 10 && FocusName() != u"LinkLabel"_s; ++step)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(FocusName(), u"LinkLabel"_s);
+    {
+        TModalAnswer settings([&](QWidget& dialog) {
+            EXPECT_EQ(FocusName(), u"DirectRoutingRadioButton"_s);
+            Key(Qt::Key_Down);
+            EXPECT_TRUE(dialog.findChild<QRadioButton*>(u"CustomRoutingRadioButton"_s)->isChecked());
+            EXPECT_EQ(TabChain(), QStringList({u"CustomRoutingRadioButton"_s, u"HostEdit"_s, u"PortEdit"_s,
+                                               u"OkButton"_s, u"CancelButton"_s}));
+            Key(Qt::Key_Escape);
+        });
+        Key(Qt::Key_Space);
+        ASSERT_TRUE(settings.Answered());
+    }
+
+    // Sign in.
+    for (int step = 0; step < 10 && FocusName() != u"UserIdEdit"_s; ++step)
+        Key(Qt::Key_Tab);
+    ASSERT_EQ(FocusName(), u"UserIdEdit"_s);
+    Type(kUser);
+    Key(Qt::Key_Tab);
+    Type(kPassword);
+    Key(Qt::Key_Return);
+
+    // The product list: the list has the focus, End picks the last product.
+    auto* list = WaitForPage<TWizardSelectProductFrame>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(FocusName(), u"ProductsView"_s);
+    EXPECT_EQ(TabChain(),
+              QStringList({u"ProductsView"_s, u"BackButton"_s, u"NextButton"_s, u"CancelButton"_s}));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_End);
+    ASSERT_EQ(list->Products()->Item(list->Products()->Count() - 1)->LicenseNumber(), u"VS-100"_s);
+    Key(Qt::Key_Return);
+
+    // Install or save: the chosen option has the focus, Down chooses saving.
+    ASSERT_NE(WaitForPage<TWizardInstallOrSaveFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"RunRadioButton"_s);
+    EXPECT_EQ(TabChain(),
+              QStringList({u"RunRadioButton"_s, u"BackButton"_s, u"NextButton"_s, u"CancelButton"_s}));
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(Control<QRadioButton>("SaveRadioButton")->isChecked());
+    EXPECT_EQ(Button("NextButton")->text(), u"&Další >"_s);
+    Key(Qt::Key_Return);
+
+    // The folder page; "< Zpět" goes back, where the choice made has the focus again.
+    auto* folderPage = WaitForPage<TWizardSelectFolderFrame>();
+    ASSERT_NE(folderPage, nullptr);
+    EXPECT_EQ(FocusName(), u"DesktopFolderRadioButton"_s);
+    EXPECT_EQ(TabChain(), QStringList({u"DesktopFolderRadioButton"_s, u"BackButton"_s, u"NextButton"_s,
+                                       u"CancelButton"_s}));
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(Control<QRadioButton>("CustomFolderRadioButton")->isChecked());
+    EXPECT_EQ(TabChain(),
+              QStringList({u"CustomFolderRadioButton"_s, u"CustomFolderEdit"_s, u"CustomFolderSelectButton"_s,
+                           u"BackButton"_s, u"NextButton"_s, u"CancelButton"_s}));
+    Key(Qt::Key_Up);
+    for (int step = 0; step < 10 && FocusName() != u"BackButton"_s; ++step)
+        Key(Qt::Key_Tab);
+    Key(Qt::Key_Space);
+    ASSERT_NE(qobject_cast<TWizardInstallOrSaveFrame*>(fForm->PresentedFrame()), nullptr);
+    EXPECT_EQ(FocusName(), u"SaveRadioButton"_s);
+    Key(Qt::Key_Return);
+    ASSERT_NE(WaitForPage<TWizardSelectFolderFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"DesktopFolderRadioButton"_s);
+    const QString folder =
+        Path("home/Plocha/") + fForm->findChild<TWizardSelectFolderFrame*>()->DesktopFolderName();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(Opened(), QStringList{folder});
+    EXPECT_TRUE(QFile::exists(folder + u"/Setup.exe"_s));
+}
+
+TEST_F(WizardFlow, TheKeyboardAloneInstalls) {
+    StartWizard();
+    ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
+    Type(kUser);
+    Key(Qt::Key_Tab);
+    Type(kPassword);
+    Key(Qt::Key_Return);
+    ASSERT_NE(WaitForPage<TWizardSelectProductFrame>(), nullptr);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Return);
+    // The progress pages keep the focus on the page itself: a key pressed on the page before
+    // stops nothing.
+    ASSERT_NE(WaitForPage<TWizardInstallOrSaveFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"RunRadioButton"_s);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilClosed());
+    ASSERT_EQ(Opened().size(), 1);
+    EXPECT_TRUE(Opened()[0].endsWith(u"/Setup.exe"_s));
+}
+
+// The proxy's own login page, by keyboard: it starts on the first empty box and keeps the
+// link to the connection settings.
+TEST_F(WizardFlow, TheProxyLoginPageIsWalkedByKeyboard) {
+    if (TTestProxy::Executable().isEmpty())
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/deps.sh installs it)";
+    const TTestProxy proxy(
+        {TTestProxy::TLogin{u"franta"_s, u"Proxy-Heslo-7"_s}, {fServer->Simulator().Port()}});
+    qputenv("https_proxy", u"http://127.0.0.1:%1"_s.arg(proxy.Port()).toUtf8());
+    StartWizard();
+    ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
+    Type(kUser);
+    Key(Qt::Key_Tab);
+    Type(kPassword);
+    Key(Qt::Key_Return);
+    ASSERT_NE(WaitForPage<TWizardProxyLoginFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"UserNameEdit"_s);
+    EXPECT_EQ(TabChain(), QStringList({u"UserNameEdit"_s, u"PasswordEdit"_s, u"SaveAuthorizationCheckBox"_s,
+                                       u"ShowPasswordCheckBox"_s, u"BackButton"_s, u"NextButton"_s,
+                                       u"CancelButton"_s, u"LinkLabel"_s}));
+    Type(u"franta"_s);
+    Key(Qt::Key_Tab);
+    Type(u"Proxy-Heslo-7"_s);
+    Key(Qt::Key_Return);
+    ASSERT_NE(WaitForPage<TWizardSelectProductFrame>(), nullptr);
+    EXPECT_EQ(FocusName(), u"ProductsView"_s);
+}
+
+// Storno, Esc and the close box during a real download ask first; No lets the download go on,
+// Yes ends it as before.
+TEST_F(WizardFlow, ADownloadIsNotThrownAwayByOneKey) {
+    StartWizard();
+    SignIn(kUser, kPassword);
+    ChooseProduct(u"VP-400"_s);
+    ASSERT_NE(WaitForPage<TWizardDownloadProductFrame>(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !Control<QLabel>("ProgressLabel")->text().isEmpty(); }, 30s));
+    const std::function<void()> ways[] = {
+        [this] { Button("CancelButton")->click(); },
+        [] { Key(Qt::Key_Escape); },
+        [this] {
+            // The close box: a spontaneous close event, as the desktop sends it.
+            QCloseEvent event;
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QCoreApplication::instance()->notify(fForm.get(), &event);
+        },
+    };
+    for (const auto& stop : ways) {
+        QString message;
+        TModalAnswer no([&](QWidget& dialog) {
+            message = dialog.findChild<THtmlLabel*>(u"MessageLabel"_s)->PlainText();
+            PressButton(u"Ne"_s)(dialog);
+        });
+        stop();
+        ASSERT_TRUE(no.Answered());
+        EXPECT_THAT(message.toStdString(), HasSubstr("Přerušit stahování?"));
+        EXPECT_TRUE(fForm->isVisible());
+    }
+    const QString before = Control<QLabel>("ProgressLabel")->text();
+    ASSERT_TRUE(WaitUntil([&] { return Control<QLabel>("ProgressLabel")->text() != before; }, 30s))
+        << "the download goes on";
+    {
+        TModalAnswer yes(PressButton(u"Ano"_s));
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(yes.Answered());
+    }
+    EXPECT_FALSE(fForm->isVisible());
+    ASSERT_TRUE(WaitUntilClosed(5s));
+    EXPECT_TRUE(fForm->ClosedDuringWork());
+}
+
+// Esc on the sign-in page ends the program at once, as Storno does: there is nothing to lose.
+TEST_F(WizardFlow, EscOnTheSignInPageEndsWithoutAQuestion) {
+    StartWizard();
+    ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
+    TModalAnswer none(PressButton(u"Ano"_s));
+    none.ExpectNone();
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntilClosed(1s));
 }

@@ -1,15 +1,23 @@
 // The real program: its options, debug mode from the start and the end by a signal.
 #include "../kelvosim/KelvoSimTestFolder.h"
 #include "../support/QtPrinters.h"
+#include "../support/TPrivateSessionBus.h"
 #include "TKelvoSimulator.h"
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -253,14 +261,197 @@ TEST_F(WizardProgram, ClosingDuringADownloadEndsAfterTheGraceAndLeavesNothingBeh
     ASSERT_TRUE(WaitFor([&] { return !stagingFolders().isEmpty(); }, 30000)) << LogText(log).toStdString();
     QThread::msleep(500);
 
-    // Closing: the window goes at once, the process about the grace later.
+    // Esc asks first; Yes ("Ano", Alt+A) closes: the window goes at once, the process about the
+    // grace later.
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Escape"_s}));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return display.Xdotool(
+                {u"search"_s, u"--sync"_s, u"--name"_s, u"^Dotaz$"_s, u"windowfocus"_s, u"--sync"_s});
+        },
+        30000));
+    EXPECT_EQ(process.state(), QProcess::Running) << "the question keeps the download";
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(display.Xdotool({u"key"_s, u"Escape"_s}));
+    ASSERT_TRUE(display.Xdotool({u"key"_s, u"alt+a"_s}));
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(stagingFolders(), QStringList()) << "nothing of the download is left";
+}
+
+namespace {
+
+// A reader of the accessibility bus (AT-SPI), as a screen reader reads it.
+class TAtSpiReader final {
+public:
+    struct TNode {
+        QString service;
+        QString path;
+    };
+
+    explicit TAtSpiReader(const QString& address)
+        : fBus(QDBusConnection::connectToBus(address, u"tandrel-test-a11y"_s)) {}
+    ~TAtSpiReader() { QDBusConnection::disconnectFromBus(u"tandrel-test-a11y"_s); }
+
+    [[nodiscard]] bool Connected() const { return fBus.isConnected(); }
+
+    [[nodiscard]] QList<TNode> Children(const TNode& node) const {
+        const QDBusMessage reply = Call(node, u"org.a11y.atspi.Accessible"_s, u"GetChildren"_s, {});
+        QList<TNode> children;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return children;
+        const auto argument = reply.arguments().at(0).value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            argument.beginStructure();
+            argument >> service >> path;
+            argument.endStructure();
+            children.append({service, path.path()});
+        }
+        argument.endArray();
+        return children;
+    }
+    [[nodiscard]] QString Property(const TNode& node, const QString& name) const {
+        const QDBusMessage reply = Call(node, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+                                        {u"org.a11y.atspi.Accessible"_s, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    }
+    [[nodiscard]] QString RoleName(const TNode& node) const {
+        const QDBusMessage reply = Call(node, u"org.a11y.atspi.Accessible"_s, u"GetRoleName"_s, {});
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().at(0).toString();
+    }
+    // Sent without waiting: an action that opens a modal dialog answers only when it closes.
+    bool DoAction(const TNode& node, int index) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path,
+                                                              u"org.a11y.atspi.Action"_s, u"DoAction"_s);
+        message.setArguments({index});
+        return fBus.send(message);
+    }
+
+    // The nodes under the node, as "role: name (description)" lines and by their text.
+    void Walk(const TNode& node, QStringList& lines, QList<std::pair<QString, TNode>>& named,
+              int depth = 0) const {
+        if (depth > 25 || lines.size() > 500)
+            return;
+        const QString line = RoleName(node) + u": "_s + Property(node, u"Name"_s) + u" ("_s +
+                             Property(node, u"Description"_s) + u')';
+        lines.append(line);
+        named.append({line, node});
+        for (const TNode& child : Children(node))
+            Walk(child, lines, named, depth + 1);
+    }
+
+private:
+    [[nodiscard]] QDBusMessage Call(const TNode& node, const QString& interface, const QString& method,
+                                    const QVariantList& arguments) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        message.setArguments(arguments);
+        return fBus.call(message, QDBus::Block, 5000);
+    }
+
+    QDBusConnection fBus;
+};
+
+} // namespace
+
+// Once end to end, as a screen reader on a desktop: the real program on an X display with the
+// accessibility bridge switched on, on a session bus of its own with the accessibility bus of
+// at-spi2-core. The page's texts and the link are in the tree, and the link's action opens the
+// connection settings.
+TEST_F(WizardProgram, AScreenReaderReadsTheWizardThroughTheAccessibilityBus) {
+    const QString launcher = u"/usr/libexec/at-spi-bus-launcher"_s;
+    if (!TVirtualDisplay::Available() || !QFile::exists(launcher))
+        GTEST_SKIP() << "Xvfb or at-spi2-core is not installed (scripts/deps.sh installs them)";
+    const TVirtualDisplay display;
+    ASSERT_FALSE(display.Display().isEmpty()) << "Xvfb did not start";
+    const TPrivateSessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.Address());
+    environment.insert(u"DISPLAY"_s, display.Display());
+    // The accessibility bus's socket goes to a folder of the test's own.
+    ASSERT_TRUE(QDir().mkpath(Path("runtime")));
+    QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, Path("runtime"));
+
+    QProcess a11yBus;
+    a11yBus.setProcessEnvironment(environment);
+    a11yBus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    a11yBus.start(launcher, {u"--launch-immediately"_s});
+    ASSERT_TRUE(a11yBus.waitForStarted());
+    const auto stopBus = qScopeGuard([&] {
+        a11yBus.terminate();
+        a11yBus.waitForFinished(5000);
+    });
+
+    // Where the accessibility bus is, as a screen reader asks for it.
+    QString address;
+    {
+        QDBusConnection session = QDBusConnection::connectToBus(bus.Address(), u"tandrel-test-session"_s);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
+                    u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s));
+                if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                    address = reply.arguments().at(0).toString();
+                return !address.isEmpty();
+            },
+            10000));
+        QDBusConnection::disconnectFromBus(u"tandrel-test-session"_s);
+    }
+    TAtSpiReader reader(address);
+    ASSERT_TRUE(reader.Connected()) << address.toStdString();
+
+    QProcess program;
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    environment.insert(u"XDG_DATA_HOME"_s, Path("data"));
+    environment.insert(u"TMPDIR"_s, Path("."));
+    program.setProcessEnvironment(environment);
+    program.start(kProgram, {});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto stopProgram = qScopeGuard([&] {
+        program.terminate(); // SIGTERM: the program ends without asking
+        program.waitForFinished(10000);
+    });
+
+    // The program among the desktop's applications, its login page in the tree.
+    const TAtSpiReader::TNode root{u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/accessible/root"_s};
+    TAtSpiReader::TNode application;
+    QStringList lines;
+    QList<std::pair<QString, TAtSpiReader::TNode>> named;
+    const auto readTree = [&] {
+        lines.clear();
+        named.clear();
+        for (const auto& candidate : reader.Children(root))
+            if (const QString name = reader.Property(candidate, u"Name"_s);
+                name.contains(u"tandrel"_s, Qt::CaseInsensitive) || name.contains(u"Ondrava"_s))
+                application = candidate;
+        if (!application.service.isEmpty())
+            reader.Walk(application, lines, named);
+        return lines.join(u'\n');
+    };
+    ASSERT_TRUE(WaitFor([&] { return readTree().contains(u"Nastavení připojení"_s); }, 30000))
+        << lines.join(u'\n').toStdString();
+    const QString tree = lines.join(u'\n');
+    EXPECT_THAT(tree.toStdString(), HasSubstr("link: Nastavení připojení"));
+    EXPECT_THAT(tree.toStdString(), HasSubstr("label: Tento průvodce vám pomůže se stažením"));
+    EXPECT_THAT(tree.toStdString(), HasSubstr("text: ID uživatele"));
+    EXPECT_THAT(tree.toStdString(), HasSubstr("push button: Další >"));
+
+    // The link's own action opens the connection settings.
+    const auto link = std::find_if(named.begin(), named.end(),
+                                   [](const auto& entry) { return entry.first.startsWith(u"link: "_s); });
+    ASSERT_NE(link, named.end());
+    ASSERT_TRUE(reader.DoAction(link->second, 0));
+    ASSERT_TRUE(WaitFor([&] { return readTree().contains(u"Převzít nastavení serveru proxy"_s); }, 10000))
+        << lines.join(u'\n').toStdString();
+    EXPECT_THAT(lines.join(u'\n').toStdString(), HasSubstr("radio button: Převzít nastavení serveru proxy"));
 }

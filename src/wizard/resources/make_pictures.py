@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the wizard's own pictures: the busy spinner (spinner.gif, 32x32, animated) and the
-logo of the maker Velmora (velmora-logo.png, 56x35, and velmora-logo.svg), and the program's
+logo of the maker Velmora (velmora-logo.png, 56x35, and velmora-logo.svg), each also at twice
+the size for screens scaled 2x (spinner@2x.gif, velmora-logo@2x.png), and the program's
 square icon (tandrel-icon.svg, tandrel-icon-48.png, tandrel-icon-256.png).
 
 Standard library only, so that it runs anywhere: shapes are rasterised with 4x4 supersampling
@@ -103,11 +104,14 @@ def write_png(path, width, height, layers):
         f.write(png)
 
 
-def draw_logo_png(path):
-    write_png(path, LOGO_W, LOGO_H, [
-        (in_rounded_rect(*BADGE), BLUE),
-        (in_polygon(CHEVRON), WHITE),
-        (in_circle(*SPARK), ORANGE),
+def draw_logo_png(path, scale=1):
+    badge = tuple(v * scale for v in BADGE)
+    chevron = [(x * scale, y * scale) for x, y in CHEVRON]
+    spark = tuple(v * scale for v in SPARK)
+    write_png(path, LOGO_W * scale, LOGO_H * scale, [
+        (in_rounded_rect(*badge), BLUE),
+        (in_polygon(chevron), WHITE),
+        (in_circle(*spark), ORANGE),
     ])
 
 
@@ -237,7 +241,7 @@ def lzw_encode(indices, min_code_size):
     return bytes(blocks)
 
 
-def draw_spinner(path):
+def draw_spinner(path, scale=1):
     # Palette: 0 transparent, then for each of the dots' brightness levels a blend of edge and
     # colour over LEVELS coverage steps. 16 brightness steps x 15 coverage steps fit in 256.
     brightness_steps = 16
@@ -252,18 +256,19 @@ def draw_spinner(path):
     while len(palette) < 256:
         palette.append((0, 0, 0))
 
+    size = SPIN * scale
     dot_cover = []
     for d in range(DOTS):
         angle = 2 * math.pi * d / DOTS - math.pi / 2
-        cx = 16 + 11 * math.cos(angle)
-        cy = 16 + 11 * math.sin(angle)
-        dot_cover.append(coverage(SPIN, SPIN, in_circle(cx, cy, 3.2)))
+        cx = (16 + 11 * math.cos(angle)) * scale
+        cy = (16 + 11 * math.sin(angle)) * scale
+        dot_cover.append(coverage(size, size, in_circle(cx, cy, 3.2 * scale)))
 
     frames = []
     for f in range(FRAMES):
         pixels = []
-        for y in range(SPIN):
-            for x in range(SPIN):
+        for y in range(size):
+            for x in range(size):
                 index = 0
                 for d in range(DOTS):
                     c = dot_cover[d][y][x]
@@ -277,7 +282,7 @@ def draw_spinner(path):
         frames.append(pixels)
 
     gif = bytearray(b"GIF89a")
-    gif += struct.pack("<HHBBB", SPIN, SPIN, 0xF7, 0, 0)  # global table of 256 colours
+    gif += struct.pack("<HHBBB", size, size, 0xF7, 0, 0)  # global table of 256 colours
     for colour in palette:
         gif += bytes(colour)
     # Loop for ever (NETSCAPE2.0 extension).
@@ -285,7 +290,7 @@ def draw_spinner(path):
     for pixels in frames:
         # 8 hundredths of a second per frame, transparent index 0, restore to background.
         gif += b"\x21\xF9\x04" + struct.pack("<BHB", 0x09, 8, 0) + b"\x00"
-        gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, SPIN, SPIN, 0)
+        gif += b"\x2C" + struct.pack("<HHHHB", 0, 0, size, size, 0)
         gif += bytes([8]) + lzw_encode(pixels, 8)
     gif += b"\x3B"
     with open(path, "wb") as f:
@@ -294,8 +299,10 @@ def draw_spinner(path):
 
 if __name__ == "__main__":
     draw_logo_png("velmora-logo.png")
+    draw_logo_png("velmora-logo@2x.png", 2)
     draw_logo_svg("velmora-logo.svg")
     draw_spinner("spinner.gif")
+    draw_spinner("spinner@2x.gif", 2)
     draw_icon_svg("tandrel-icon.svg")
     draw_icon_png("tandrel-icon-48.png", 48)
     draw_icon_png("tandrel-icon-256.png", 256)
