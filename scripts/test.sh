@@ -15,8 +15,10 @@ case "${1:-}" in
     --sanitize) build=build/sanitize; options+=(-DTANDREL_SANITIZE=ON); shift ;;
     --tsan)
         build=build/tsan; options+=(-DTANDREL_TSAN=ON); shift
-        # The fixtures start tinyproxy and curl from a process that already has threads.
-        export TSAN_OPTIONS="${TSAN_OPTIONS:-die_after_fork=0}" ;;
+        # The fixtures start tinyproxy and curl from a process that already has threads. Qt and
+        # libdbus come uninstrumented from the system: what they do inside is not checked, and
+        # the suppressions name the few of their frames whose hand-overs still show.
+        export TSAN_OPTIONS="${TSAN_OPTIONS:-die_after_fork=0 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan-suppressions.txt}" ;;
 esac
 
 scripts/deps.sh

@@ -11,7 +11,6 @@ void TKapiTask::Cancel() {
 }
 
 bool TKapiTask::Canceled() const {
-    TPureSectionLock lock(fCriticalSection);
     return fCanceled;
 }
 
@@ -30,7 +29,7 @@ bool TKapiTask::CallbackEnabled(bool callbackPresent) const {
 
 QString TKapiTask::InfoDetails() const {
     TPureSectionLock lock(fCriticalSection);
-    return FormatWithObjects(u"Id=%s Canceled=%s", fId, BooleanText(fCanceled));
+    return FormatWithObjects(u"Id=%s Canceled=%s", fId, BooleanText(fCanceled.load()));
 }
 
 void ReportFailure(const TKapiFailed& onFailed, const YKapiFriendlyError& error, const YKapiTask& task) {

@@ -3,6 +3,7 @@
 #include "TKapiFriendlyError.h"
 #include "TPureCriticalSection.h"
 
+#include <atomic>
 #include <functional>
 
 // The handle of one running service call or saving of files. After Cancel none of the call's
@@ -26,9 +27,10 @@ public:
     [[nodiscard]] QString InfoDetails() const override;
 
 private:
-    mutable TPureCriticalSection fCriticalSection;
+    mutable TPureCriticalSection fCriticalSection; // keeps a callback's decision and its log line together
     const QString fId;
-    bool fCanceled = false;
+    // Set on the main thread, read by the worker between its steps without the section.
+    std::atomic<bool> fCanceled = false;
 };
 
 using YKapiTask = TRef<TKapiTask>;

@@ -5,12 +5,19 @@
 #include "TPureLog.h"
 #include "TPureStringList.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QProcess>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -69,14 +76,61 @@ QString Environment(const char* lowerName, const char* upperName) {
     return !lower.isEmpty() ? lower : qEnvironmentVariable(upperName);
 }
 
-// The printed value of one GNOME proxy key; empty when gsettings cannot tell.
+// The printed value of one GNOME proxy key; empty when gsettings cannot tell within two seconds.
+// Started with posix_spawn, not QProcess: QProcess runs code of its own in a child that shares the
+// calling thread's memory until the exec, and a race detector takes that for the calling worker's
+// own steps and loses the order of everything the worker hands over afterwards.
 QString Gsettings(const QString& program, const QString& schema, const QString& key) {
-    QProcess process;
-    process.start(program, {u"get"_s, schema, key});
-    if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
         return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    QByteArray path = QFile::encodeName(program);
+    QByteArray get("get");
+    QByteArray schemaName = schema.toUtf8();
+    QByteArray keyName = key.toUtf8();
+    char* arguments[] = {path.data(), get.data(), schemaName.data(), keyName.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, path.constData(), &actions, nullptr, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(output[0]);
+        return {};
+    }
+    QByteArray printed;
+    bool complete = false;
+    const QDeadlineTimer deadline(2000);
+    for (;;) {
+        pollfd ready{output[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t length = ::read(output[0], buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0) {
+            complete = length == 0;
+            break;
+        }
+        printed.append(buffer, qsizetype(length));
+    }
+    ::close(output[0]);
+    if (!complete)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return QString::fromUtf8(printed).trimmed();
 }
 
 // The items of a definitions text split at every space; an empty text has none.
@@ -149,15 +203,19 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::GnomeDefinitions(const TD
     // Each reading starts gsettings up to six times, about 50 ms apiece. The web calls of one
     // sign-in or download follow each other within seconds, so they share one reading; a change
     // of the desktop's settings counts from the next reading.
-    static std::mutex lock;
-    static std::optional<TDefinitions> cached;
-    static QDeadlineTimer expiry;
-    const std::scoped_lock guard(lock);
-    if (cached && !expiry.hasExpired())
-        return *cached;
-    cached = ReadGnomeDefinitions(none);
-    expiry = QDeadlineTimer(GnomeSettingsLifetime);
-    return *cached;
+    // Never destroyed: a worker that the ending program no longer waits for may still read it.
+    struct TCache {
+        std::mutex lock;
+        std::optional<TDefinitions> definitions;
+        QDeadlineTimer expiry;
+    };
+    static auto* const cache = new TCache;
+    const std::scoped_lock guard(cache->lock);
+    if (cache->definitions && !cache->expiry.hasExpired())
+        return *cache->definitions;
+    cache->definitions = ReadGnomeDefinitions(none);
+    cache->expiry = QDeadlineTimer(GnomeSettingsLifetime);
+    return *cache->definitions;
 }
 
 TProxySystemRouting::TDefinitions TProxySystemRouting::ReadGnomeDefinitions(const TDefinitions& none) {

@@ -21,12 +21,14 @@ namespace {
 // file cannot be read.
 X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
     struct TCache {
+        std::mutex section;
         QString additionalCaFile;
         X509_STORE* store = nullptr;
     };
-    static TCache cache;
-    static std::mutex section;
-    const std::scoped_lock lock(section);
+    // Never destroyed: a worker that the ending program no longer waits for may still use it.
+    static auto* const shared = new TCache;
+    TCache& cache = *shared;
+    const std::scoped_lock lock(cache.section);
     if (!cache.store || cache.additionalCaFile != additionalCaFile) {
         X509_STORE* store = X509_STORE_new();
         if (!store)
@@ -45,7 +47,8 @@ X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
         }
         X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
         X509_STORE_free(cache.store);
-        cache = {additionalCaFile, store};
+        cache.additionalCaFile = additionalCaFile;
+        cache.store = store;
     }
     X509_STORE_up_ref(cache.store);
     return cache.store;

@@ -448,6 +448,32 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     EXPECT_TRUE(QFileInfo::exists(temp + u"/00000004/0000"_s));
 }
 
+// Ctrl+C while the product list is still on its way, again and again with the answer due at
+// other moments: before the grace for the worker ends the program ends normally, after it
+// without tearing down what the worker still uses. Either way nothing the worker reads may be
+// gone (the AddressSanitizer and ThreadSanitizer builds print any such use on standard error).
+TEST_F(CliProgram, InterruptWhileACallIsInFlightEndsCleanlyEveryTime) {
+    for (int round = 0; round < 8; ++round) {
+        const int delayMs = 100 + round * 300;
+        SCOPED_TRACE(delayMs);
+        StartServer(Scenario(("{\"GetProducts\": {\"delayMs\": " + std::to_string(delayMs) + "}}").c_str(),
+                             R"([{"name": "setup.exe", "size": 1000}])"));
+        QProcess process;
+        Launch(process, ServerArguments() << u"--user"_s << u"dvorak"_s << u"products"_s, u"Smrk-a-Buk-9"_s);
+        QElapsedTimer waiting;
+        waiting.start();
+        while (RequestPaths().isEmpty() && waiting.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(RequestPaths().isEmpty()) << "the session never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7));
+        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130);
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
+    }
+}
+
 TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
     // Staged on a tmpfs and saved to the disk, the first file is copied, which takes a while; the
     // interruption comes while it is being written.

@@ -6,6 +6,10 @@
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,4 +75,25 @@ TEST(TKapiTask, ReportsFailuresOnTheMainThreadUnlessCanceled) {
           u"| Kapi: DownloadFiles: Callback disabled (Canceled)\r\n"_s,
           u"| Kapi: DownloadFiles: Callback disabled (Canceled, Callback missing)\r\n"_s})
         EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+}
+
+// The saving's worker asks between its steps while the main thread cancels: whatever the worker
+// did before it saw the cancellation belongs to the main thread afterwards.
+TEST(TKapiTask, ACancellationReachesAWorkerThatAsksBetweenItsSteps) {
+    for (int round = 0; round < 50; ++round) {
+        auto task = PureNew<TKapiTask>(u"SaveFilesToFolder"_s);
+        auto steps = std::make_shared<int>(0);
+        std::atomic<bool> stopped = false;
+        std::thread worker([task, steps, &stopped] {
+            while (!task->Canceled())
+                ++*steps;
+            stopped = true;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 20));
+        task->Cancel();
+        while (!stopped)
+            std::this_thread::yield();
+        EXPECT_GE(*steps, 0);
+        worker.join();
+    }
 }

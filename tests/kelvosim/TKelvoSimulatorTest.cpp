@@ -234,6 +234,29 @@ TEST_F(KelvoSimulatorTest, RefusesMalformedRequestsAndNeverLogsPasswords) {
               404);
 }
 
+// Connections read the scenario and count its faults on the server's threads while the test
+// replaces the scenario: each request is answered from one whole scenario, either one.
+TEST_F(KelvoSimulatorTest, ConnectionsMeetScenariosReplacedMeanwhile) {
+    std::atomic<bool> stop = false;
+    auto call = [&] {
+        TKelvoSimTestClient client{fSimulator.CaFilePath()};
+        for (int request = 0; request < 20 && !stop; ++request) {
+            const auto reply = client.Post(Api("GetProducts"), GetProductsBody("dvorak", kPassword));
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_TRUE(reply.contentType.starts_with("text/html") || reply.Json().contains("Products"));
+        }
+    };
+    std::thread first(call);
+    std::thread second(call);
+    for (int replacement = 0; replacement < 20; ++replacement) {
+        SetFaults(replacement % 2 ? R"({ "GetProducts": { "html": true, "times": 3 } })" : "{}");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    first.join();
+    second.join();
+}
+
 TEST_F(KelvoSimulatorTest, InjectsTheFaultsOfTheScenario) {
     SetFaults(R"({
         "StartSession": { "error": { "Identifier": "ServiceUnavailable", "Message": "Probíhá <b>údržba</b>." } },

@@ -9,8 +9,13 @@
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
 
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -179,6 +184,61 @@ TEST(TProxySystemRouting, OneReadingOfTheDesktopSettingsServesTheCallsThatFollow
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A worker that asked the desktop's settings hands what it made to the main thread, which
+// destroys it before the worker has ended: starting gsettings must not blur the order of the two
+// for a race detector (the test is there for the ThreadSanitizer build).
+TEST(TProxySystemRouting, AWorkerThatReadTheDesktopSettingsHandsItsWorkOverInOrder) {
+    ProxyEnvironment none{};
+    // Whatever an earlier test of this process read has expired by now, so gsettings is started.
+    std::this_thread::sleep_for(TProxySystemRouting::GnomeSettingsLifetime);
+    std::mutex mutex;
+    std::condition_variable handedOver;
+    std::unique_ptr<QString> work;
+    std::thread worker([&] {
+        auto made = std::make_unique<QString>(u"made before the reading"_s);
+        const auto routing = PureNew<TProxySystemRouting>();
+        EXPECT_FALSE(routing->ServerForConnectTo(u"https"_s, u"kelvo.example"_s));
+        made->append(u", and after it"_s);
+        const std::lock_guard lock(mutex);
+        work = std::move(made);
+        handedOver.notify_one();
+    });
+    {
+        std::unique_lock lock(mutex);
+        handedOver.wait(lock, [&] { return work != nullptr; });
+        EXPECT_EQ(*work, u"made before the reading, and after it"_s);
+        work.reset();
+    }
+    worker.join();
+}
+
+// A gsettings that does not answer counts as no proxy after its two seconds and is ended.
+TEST(TProxySystemRouting, AGsettingsThatHangsMeansADirectConnection) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString script = bin.filePath(u"gsettings"_s);
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec /bin/sleep 30\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    ProxyEnvironment none{};
+    std::this_thread::sleep_for(TProxySystemRouting::GnomeSettingsLifetime);
+    QElapsedTimer timer;
+    timer.start();
+    const TProxySystemRouting::TDefinitions definitions = TProxySystemRouting::ReadDefinitions();
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(definitions.source, u"none"_s);
+    EXPECT_LT(timer.elapsed(), 5000);
+    QFile pidFile(script + u".pid"_s);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(child, 0);
+    EXPECT_NE(::kill(child, 0), 0) << "the hung gsettings is ended and reaped";
 }
 
 TEST(TProxySystemRouting, LogsEachStepWithoutLogins) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -35,25 +41,58 @@ public:
             return;
         }
         file.close();
-        fDaemon.setProgram(QStringLiteral("dbus-daemon"));
-        fDaemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                              QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        fDaemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        fDaemon.start();
-        if (!fDaemon.waitForStarted(10000)) {
-            ADD_FAILURE() << "dbus-daemon cannot be started: " << fDaemon.errorString().toStdString();
+        // Started with posix_spawn, not QProcess: QProcess runs code of its own in a child that
+        // shares this thread's memory until the exec, which ThreadSanitizer takes for this
+        // thread's own steps and then loses the order of what the thread hands over.
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe for dbus-daemon";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        QByteArray program("dbus-daemon");
+        QByteArray configArgument = "--config-file=" + QFile::encodeName(config);
+        QByteArray noFork("--nofork");
+        QByteArray noPidFile("--nopidfile");
+        QByteArray printAddress("--print-address=1");
+        char* arguments[] = {program.data(),   configArgument.data(), noFork.data(),
+                             noPidFile.data(), printAddress.data(),   nullptr};
+        const int spawned =
+            ::posix_spawnp(&fDaemon, program.constData(), &actions, nullptr, arguments, environ);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        if (spawned != 0) {
+            ::close(output[0]);
+            fDaemon = 0;
+            ADD_FAILURE() << "dbus-daemon cannot be started: " << std::strerror(spawned);
             return;
         }
         // The address is the first line the daemon writes once it listens.
-        while (!fDaemon.canReadLine() && fDaemon.waitForReadyRead(10000)) {
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            pollfd ready{output[0], POLLIN, 0};
+            char byte = 0;
+            if (::poll(&ready, 1, 10000) <= 0 || ::read(output[0], &byte, 1) != 1)
+                break;
+            line.append(byte);
         }
-        fAddress = QString::fromUtf8(fDaemon.readLine()).trimmed();
+        ::close(output[0]);
+        fAddress = QString::fromUtf8(line).trimmed();
         if (fAddress.isEmpty())
             ADD_FAILURE() << "dbus-daemon gave no address";
     }
     ~TPrivateSessionBus() {
-        fDaemon.terminate();
-        fDaemon.waitForFinished(5000);
+        if (fDaemon <= 0)
+            return;
+        ::kill(fDaemon, SIGTERM);
+        int status = 0;
+        for (int waited = 0; ::waitpid(fDaemon, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 500)
+                ::kill(fDaemon, SIGKILL);
+            ::usleep(10000);
+        }
     }
     TPrivateSessionBus(const TPrivateSessionBus&) = delete;
     TPrivateSessionBus& operator=(const TPrivateSessionBus&) = delete;
@@ -62,7 +101,7 @@ public:
 
 private:
     QTemporaryDir fFolder;
-    QProcess fDaemon;
+    pid_t fDaemon = 0;
     QString fAddress;
 };
 
