@@ -63,8 +63,9 @@ struct TKelvoSimFile {
     [[nodiscard]] std::string Content() const;
 };
 
-// NOLINTNEXTLINE(bugprone-exception-escape): every member moves without throwing; the check
-// reports nlohmann::json's internals behind its noexcept move.
+// Every member moves without throwing; bugprone-exception-escape reports nlohmann::json's
+// internals behind its noexcept move.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct TKelvoSimProduct {
     nlohmann::ordered_json record; // sent as it stands in the product list
     std::string licenseNumber;     // what a download preparation asks for
