@@ -270,6 +270,13 @@ protected:
         ASSERT_NE(focused, nullptr) << "no control has the focus";
         QTest::keyClicks(focused, text);
     }
+    // Types the login into the focused user id box and the password box after it, then Enter.
+    static void SignInByKeyboard() {
+        Type(kUser);
+        Key(Qt::Key_Tab);
+        Type(kPassword);
+        Key(Qt::Key_Return);
+    }
     [[nodiscard]] static QString FocusName() {
         FollowWindowManager();
         const QWidget* focused = QApplication::focusWidget();
@@ -722,10 +729,7 @@ TEST_F(WizardFlow, TheKeyboardAloneLeadsThroughEveryPage) {
     for (int step = 0; step < 10 && FocusName() != u"UserIdEdit"_s; ++step)
         Key(Qt::Key_Tab);
     ASSERT_EQ(FocusName(), u"UserIdEdit"_s);
-    Type(kUser);
-    Key(Qt::Key_Tab);
-    Type(kPassword);
-    Key(Qt::Key_Return);
+    SignInByKeyboard();
 
     // The product list: the list has the focus, End picks the last product.
     auto* list = WaitForPage<TWizardSelectProductFrame>();
@@ -779,10 +783,7 @@ TEST_F(WizardFlow, TheKeyboardAloneLeadsThroughEveryPage) {
 TEST_F(WizardFlow, TheKeyboardAloneInstalls) {
     StartWizard();
     ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
-    Type(kUser);
-    Key(Qt::Key_Tab);
-    Type(kPassword);
-    Key(Qt::Key_Return);
+    SignInByKeyboard();
     ASSERT_NE(WaitForPage<TWizardSelectProductFrame>(), nullptr);
     Key(Qt::Key_Down);
     Key(Qt::Key_End);
@@ -807,10 +808,7 @@ TEST_F(WizardFlow, TheProxyLoginPageIsWalkedByKeyboard) {
     qputenv("https_proxy", u"http://127.0.0.1:%1"_s.arg(proxy.Port()).toUtf8());
     StartWizard();
     ASSERT_NE(WaitForPage<TWizardKapiLoginFrame>(), nullptr);
-    Type(kUser);
-    Key(Qt::Key_Tab);
-    Type(kPassword);
-    Key(Qt::Key_Return);
+    SignInByKeyboard();
     ASSERT_NE(WaitForPage<TWizardProxyLoginFrame>(), nullptr);
     EXPECT_EQ(FocusName(), u"UserNameEdit"_s);
     EXPECT_EQ(TabChain(), QStringList({u"UserNameEdit"_s, u"PasswordEdit"_s, u"SaveAuthorizationCheckBox"_s,
