@@ -19,6 +19,27 @@ target_compile_definitions(tandrel_common INTERFACE
     QT_NO_KEYWORDS)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# Debian's hardening set (what dpkg-buildflags gives with hardening=+all) for the builds that are
+# shipped: stack protector, fortified C library calls, position-independent executables and a
+# read-only relocation table bound at start. Off by default for Debug and the sanitizer and fuzz
+# builds, whose checks it would only blur; fortification needs optimisation, so it is left out of
+# a Debug build that asks for the rest.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" OR TANDREL_SANITIZE OR TANDREL_TSAN OR TANDREL_FUZZ)
+    set(hardening_default OFF)
+else()
+    set(hardening_default ON)
+endif()
+option(TANDREL_HARDENING "Build with Debian's hardening flags (default on outside Debug and sanitizer builds)"
+    ${hardening_default})
+if(TANDREL_HARDENING)
+    add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security
+        $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported()
+endif()
+
 if(TANDREL_SANITIZE AND TANDREL_TSAN)
     message(FATAL_ERROR "TANDREL_SANITIZE and TANDREL_TSAN cannot be combined")
 endif()
