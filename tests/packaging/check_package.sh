@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks what a customer's machine gets:
-#   check_package.sh install-tree BUILD          cmake --install into a temporary DESTDIR
-#   check_package.sh deb BUILD KELVO_SIM DEMO    the CPack package, unpacked and run
+#   check_package.sh install-tree BUILD SOURCE           cmake --install into a temporary DESTDIR
+#   check_package.sh deb BUILD SOURCE KELVO_SIM DEMO      the CPack packages, unpacked and run
+# A build with TANDREL_HARDENING (Release, scripts/package.sh) must also carry Debian's hardening
+# in both programs; a Debug build has none, so that part is left out there and says so.
 set -euo pipefail
 
-mode=$1 build=$2
+mode=$1 build=$2 source=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-package-XXXXXX")
 sim_pid=
 cleanup() {
@@ -15,31 +17,75 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 app=cz.velmora.Tandrel
-expected_files=(
-    usr/bin/tandrel
+# The files of each package, exactly these; the wizard's documentation folder is a link to the
+# command line's.
+cli_files=(
     usr/bin/tandrel-cli
+    usr/share/man/man1/tandrel-cli.1.gz
+    usr/share/man/cs/man1/tandrel-cli.1.gz
+    usr/share/doc/tandrel-cli/copyright
+    usr/share/doc/tandrel-cli/changelog.gz
+)
+wizard_files=(
+    usr/bin/tandrel
     usr/share/applications/$app.desktop
     usr/share/icons/hicolor/scalable/apps/$app.svg
     usr/share/icons/hicolor/48x48/apps/$app.png
     usr/share/icons/hicolor/256x256/apps/$app.png
     usr/share/metainfo/$app.metainfo.xml
     usr/share/man/man1/tandrel.1.gz
-    usr/share/man/man1/tandrel-cli.1.gz
-    usr/share/doc/tandrel/copyright
-    usr/share/doc/tandrel/changelog.gz
+    usr/share/man/cs/man1/tandrel.1.gz
+    usr/share/doc/tandrel
 )
+
+# Every file and link below ROOT, one a line, sorted.
+listing() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
+same_list() { # LABEL ACTUAL_LISTING EXPECTED...
+    local label=$1 actual=$2 expected
+    shift 2
+    expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    [[ "$actual" == "$expected" ]] ||
+        fail "$label: unexpected $(comm -23 <(echo "$actual") <(echo "$expected") | xargs)," \
+            "missing $(comm -13 <(echo "$actual") <(echo "$expected") | xargs)"
+}
+
+# The exit codes of the command line, from its source.
+exit_codes=$(sed -n 's/^ *ec[A-Za-z]* = \([0-9]*\),.*/\1/p' "$source/src/cli/CliFormat.h")
+[[ $(wc -l <<<"$exit_codes") -ge 5 ]] || fail "no exit codes read from CliFormat.h: $exit_codes"
+
+# A manual page read by man as a user would: no warnings, the named sections, and for the
+# command line every exit code the program has.
+check_page() { # FILE EXIT_SECTION PASSWORDS_SECTION CLI_PAGE
+    local file=$1 exits=$2 passwords=$3 cli=$4 text warnings
+    text="$work/page.txt"
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >"$text") ||
+        fail "man $file"
+    [[ -z "$warnings" ]] || fail "man $file warns: $warnings"
+    for section in "$exits" "$passwords"; do
+        grep -qx "$section" "$text" || fail "$file has no section $section"
+    done
+    grep -q "Config.json" "$text" || fail "$file does not name Config.json"
+    if $cli; then
+        local listed
+        listed=$(sed -n "/^$exits\$/,/^[^ ]/p" "$text" | sed -n 's/^       \([0-9]\{1,3\}\)\( .*\)\{0,1\}$/\1/p')
+        for code in $exit_codes; do
+            grep -qx "$code" <<<"$listed" || fail "$file does not list exit code $code (lists: $(xargs <<<"$listed"))"
+        done
+        # The text as one line, words that man broke at the line's end joined again.
+        local flat
+        flat=$(sed -z 's/\xe2\x80\x90\n *//g; s/[[:space:]]\+/ /g' "$text")
+        for word in https_proxy no_proxy gsettings PAC WPAD "Secret Service"; do
+            grep -qF "$word" <<<"$flat" || fail "$file does not say how the proxy is chosen or the passwords kept ($word)"
+        done
+    fi
+}
 
 # The files, exactly these, each checked by its own validator.
 check_tree() {
     local root=$1
-    for file in "${expected_files[@]}"; do
-        [[ -f "$root/$file" ]] || fail "missing $file"
-    done
-    local unexpected
-    unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | sort |
-        comm -23 - <(printf '%s\n' "${expected_files[@]}" | sort))
-    [[ -z "$unexpected" ]] || fail "unexpected files: $unexpected"
+    same_list "installed tree" "$(listing "$root")" "${cli_files[@]}" "${wizard_files[@]}"
     [[ -x "$root/usr/bin/tandrel" && -x "$root/usr/bin/tandrel-cli" ]] || fail "programs not executable"
+    [[ $(readlink "$root/usr/share/doc/tandrel") == tandrel-cli ]] || fail "usr/share/doc/tandrel is no link to tandrel-cli"
 
     desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop entry"
     grep -qx "Icon=$app" "$root/usr/share/applications/$app.desktop" || fail "desktop entry icon"
@@ -54,13 +100,31 @@ for size in (48, 256):
     assert struct.unpack(">II", head[16:24]) == (size, size), size
 PY
     for page in tandrel tandrel-cli; do
-        local warnings
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
-            "$root/usr/share/man/man1/$page.1.gz" 2>&1 >"$work/$page.txt") || fail "man $page"
-        [[ -z "$warnings" ]] || fail "man $page warns: $warnings"
-        grep -q "NÁVRATOVÝ KÓD" "$work/$page.txt" || fail "man $page has no exit codes"
-        grep -q "Config.json" "$work/$page.txt" || fail "man $page does not name Config.json"
+        local cli=false
+        [[ $page == tandrel-cli ]] && cli=true
+        check_page "$root/usr/share/man/man1/$page.1.gz" "EXIT STATUS" PASSWORDS $cli
+        check_page "$root/usr/share/man/cs/man1/$page.1.gz" "NÁVRATOVÝ KÓD" HESLA $cli
     done
+}
+
+# The package names a Depends or Recommends field lists, one a line (alternatives included).
+field_packages() { tr ',|' '\n\n' <<<"$1" | sed 's/([^)]*)//; s/:any//; s/^ *//; s/ *$//' | grep -v '^$' || true; }
+
+hardened=false
+grep -qx 'TANDREL_HARDENING:BOOL=ON' "$build/CMakeCache.txt" && hardened=true
+
+# The programs carry what Debian's hardening flags give: a read-only relocation table bound at
+# start, position independence, the stack protector and the fortified C library calls.
+check_hardening() { # BINARY
+    local binary=$1 headers dynamic symbols
+    headers=$(readelf --wide --file-header --program-headers "$binary")
+    dynamic=$(readelf --wide --dynamic "$binary")
+    symbols=$(readelf --wide --dyn-syms "$binary")
+    grep -q 'GNU_RELRO' <<<"$headers" || fail "$binary: no RELRO"
+    grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$binary: no BIND_NOW"
+    grep -Eq 'Type: +DYN' <<<"$headers" && grep -q '\(FLAGS_1\).*PIE' <<<"$dynamic" || fail "$binary: not PIE"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$binary: no stack protector"
+    grep -Eq '__[a-z_]+_chk(@|$| )' <<<"$symbols" || fail "$binary: no fortified calls"
 }
 
 case "$mode" in
@@ -69,34 +133,83 @@ install-tree)
     check_tree "$work/root"
     ;;
 deb)
-    sim=$3 demo=$4
+    sim=$4 demo=$5
     (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
         { cat "$work/cpack.log" >&2; fail "cpack"; }
     version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-    deb="$work/out/tandrel_${version}_amd64.deb"
-    [[ -f "$deb" ]] || fail "no $deb: $(ls "$work/out")"
-
-    fields=$(dpkg-deb --field "$deb" Package Version Architecture Maintainer Depends Section)
-    for want in "Package: tandrel" "Version: $version" "Architecture: amd64" \
-        "Maintainer: Tandrel <tandrel@velmora.example>" "Section: net"; do
-        grep -qxF "$want" <<<"$fields" || fail "control field '$want' missing in: $fields"
-    done
-    # The run-time dependencies come from the binaries themselves.
-    for library in libqt6widgets6 libcurl4 libssl3 xdg-utils; do
-        grep -q "^Depends:.*\b$library\b" <<<"$fields" || fail "Depends lacks $library: $fields"
+    cli_deb="$work/out/tandrel-cli_${version}_amd64.deb"
+    wizard_deb="$work/out/tandrel_${version}_amd64.deb"
+    for deb in "$cli_deb" "$wizard_deb"; do
+        [[ -f "$deb" ]] || fail "no $deb: $(ls "$work/out")"
     done
 
-    # lintian's errors stop the package; its warnings are listed in the test's output.
-    lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+    # Each package's files, each file in one package only.
+    for package in cli wizard; do
+        deb="$work/out/$([[ $package == cli ]] && echo tandrel-cli || echo tandrel)_${version}_amd64.deb"
+        dpkg-deb -x "$deb" "$work/$package"
+        files_var="${package}_files[@]"
+        same_list "package $(basename "$deb")" "$(listing "$work/$package")" "${!files_var}"
+    done
+
+    for deb in "$cli_deb" "$wizard_deb"; do
+        package=$(basename "$deb" "_${version}_amd64.deb")
+        fields=$(dpkg-deb --field "$deb" Package Version Architecture Maintainer Section Source)
+        for want in "Package: $package" "Version: $version" "Architecture: amd64" \
+            "Maintainer: Tandrel <tandrel@velmora.example>" "Section: net" "Source: tandrel"; do
+            grep -qxF "$want" <<<"$fields" || fail "$package: control field '$want' missing in: $fields"
+        done
+    done
+    # The run-time dependencies come from the binaries themselves; the command line's reach no
+    # graphical library, not even through the packages they depend on.
+    cli_depends=$(dpkg-deb --field "$cli_deb" Depends)
+    cli_recommends=$(dpkg-deb --field "$cli_deb" Recommends)
+    for package in libqt6core6 libcurl4 libssl3 ca-certificates; do
+        field_packages "$cli_depends" | grep -qx "$package" || fail "tandrel-cli Depends lacks $package: $cli_depends"
+    done
+    field_packages "$cli_recommends" | grep -qx libglib2.0-bin || fail "tandrel-cli does not recommend gsettings"
+    needed=$(readelf --dynamic "$work/cli/usr/bin/tandrel-cli" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+    if grep -E 'Qt6(Gui|Widgets|DBus)|libX|libGL|wayland' <<<"$needed"; then fail "tandrel-cli links a graphical library"; fi
+    # apt's own view of the whole closure; packages apt does not know are left to dpkg-shlibdeps.
+    closure=$(field_packages "$cli_depends"$'\n'"$cli_recommends" |
+        xargs apt-cache depends --recurse --no-suggests --no-conflicts --no-breaks --no-replaces \
+            --no-enhances --no-recommends 2>/dev/null | grep -v '^ ' | LC_ALL=C sort -u) || true
+    grep -qx libqt6core6 <<<"$closure" || fail "apt-cache gave no dependency closure: $closure"
+    if grep -Ex 'libqt6(gui|widgets|dbus)6|libx11-6|libgl1|libwayland-client0' <<<"$closure"; then
+        fail "tandrel-cli pulls the graphical stack"
+    fi
+    wizard_depends=$(dpkg-deb --field "$wizard_deb" Depends)
+    grep -qF "tandrel-cli (= $version)" <<<"$wizard_depends" || fail "tandrel does not depend on tandrel-cli $version: $wizard_depends"
+    for package in libqt6widgets6 xdg-utils; do
+        field_packages "$wizard_depends" | grep -qx "$package" || fail "tandrel Depends lacks $package: $wizard_depends"
+    done
+    field_packages "$(dpkg-deb --field "$wizard_deb" Recommends)" | grep -qx libglib2.0-bin ||
+        fail "tandrel does not recommend gsettings"
+
+    # lintian, pedantic and with its informational tags: no errors or warnings, nothing about the
+    # manual pages, and in a hardened build nothing about hardening. The rest is listed.
+    lintian_out=$(lintian --pedantic -I --tag-display-limit 0 "$cli_deb" "$wizard_deb" 2>&1 |
+        grep -v 'running with root privileges' || true)
     [[ -n "$lintian_out" ]] && echo "$lintian_out"
-    if grep -q '^E: ' <<<"$lintian_out"; then fail "lintian reports errors"; fi
+    if grep -E '^[EW]: |: manpage-' <<<"$lintian_out" >/dev/null; then fail "lintian reports errors, warnings or manual page faults"; fi
+    if $hardened; then
+        if grep -q ': hardening-' <<<"$lintian_out"; then fail "lintian finds the programs unhardened"; fi
+        check_hardening "$work/cli/usr/bin/tandrel-cli"
+        check_hardening "$work/wizard/usr/bin/tandrel"
+    else
+        echo "Hardening not checked: this build has TANDREL_HARDENING off (scripts/package.sh checks it)"
+    fi
 
-    dpkg-deb -x "$deb" "$work/root"
+    # Both packages together make the installed tree.
+    cp -a "$work/cli/." "$work/root"
+    cp -a "$work/wizard/." "$work/root"
     check_tree "$work/root"
 
-    # The unpacked command line against the simulated server.
+    # The unpacked programs: the wizard answers without a display, the command line works against
+    # the simulated server.
     cli="$work/root/usr/bin/tandrel-cli"
     "$cli" --version | grep -qF "${version%.*}" || fail "tandrel-cli --version: $("$cli" --version)"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$work/root/usr/bin/tandrel" --version | grep -qF "${version%.*}" ||
+        fail "tandrel --version"
     export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache"
     mkdir -p "$HOME"
     "$sim" >"$work/sim.out" 2>"$work/sim.log" &
