@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -109,8 +110,10 @@ void TPureLogFileWriter::TrimHistory(qint64 historySize) {
             break;
         ++position;
     }
+    // Cutting the log is best effort: a log that cannot be cut keeps its length. std::ignore,
+    // since the fortified C library's warn_unused_result is not silenced by a cast to void.
     if (position >= size) {
-        (void)::ftruncate(fLogFile, 0);
+        std::ignore = ::ftruncate(fLogFile, 0);
         return;
     }
     std::vector<char> buffer(std::size_t(std::min<qint64>(size - position, 1048576)));
@@ -123,7 +126,7 @@ void TPureLogFileWriter::TrimHistory(qint64 historySize) {
         from += count;
         to += count;
     }
-    (void)::ftruncate(fLogFile, size - position);
+    std::ignore = ::ftruncate(fLogFile, size - position);
 }
 
 void TPureLogFileWriter::Append(QChar levelLetter, const QString& text, TPureDateTime time) {
