@@ -3,11 +3,10 @@
 #include "PureLogs.h"
 #include "TPureLog.h"
 
+#include <libsecret/secret.h>
 #include <sys/stat.h>
 
 #include <QFile>
-
-#include <libsecret/secret.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -118,7 +117,7 @@ std::optional<QByteArray> SessionBusAddress() {
     if (runtime.isEmpty())
         return std::nullopt;
     const QByteArray socket = runtime + "/bus";
-    struct stat status{};
+    struct stat status {};
     if (::stat(socket.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
         return std::nullopt;
     gchar* escaped = g_dbus_address_escape_value(socket.constData());
@@ -191,9 +190,9 @@ TGObject<SecretCollection> UnlockedDefaultCollection(SecretService* service, QSt
 GList* FindItems(SecretService* service, const TKeyringEntry& entry, QString& why) {
     const TAttributes attributes(entry);
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(service, &PasswordSchema(), attributes.get(),
-                                              SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                                              nullptr, &error);
+    GList* items = secret_service_search_sync(
+        service, &PasswordSchema(), attributes.get(),
+        SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
     if (error != nullptr)
         why = TakeErrorText(error);
     return items;
@@ -259,7 +258,8 @@ std::optional<QString> TDesktopKeyring::Lookup(const TKeyringEntry& entry) const
     FreeItems(items);
     if (!password) {
         if (!why.isEmpty())
-            AppLog().Warning(u"Passwords: the keyring cannot be searched for the %s: %s", Describe(entry), why);
+            AppLog().Warning(u"Passwords: the keyring cannot be searched for the %s: %s", Describe(entry),
+                             why);
         else
             AppLog().Warning(u"Passwords: the keyring holds no readable %s%s", Describe(entry),
                              locked ? u" (it is locked)"_s : QString());

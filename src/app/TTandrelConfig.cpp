@@ -320,9 +320,8 @@ void TTandrelConfig::UpdateFile(const QString& filePath,
     const YTandrelConfig config = ConfigOf(ReadFileBytes(filePath));
     const std::vector<TKeyringEntry> before = config->KeyringEntries();
     change(*config);
-    const bool passwordsToStore =
-        (config->fKapiAuthorization && !config->fKapiKeyringEntry) ||
-        (config->fProxyAuthorization && !config->fProxyKeyringEntry);
+    const bool passwordsToStore = (config->fKapiAuthorization && !config->fKapiKeyringEntry) ||
+                                  (config->fProxyAuthorization && !config->fProxyKeyringEntry);
     const std::unique_ptr<TDesktopKeyring> keyring =
         passwordsToStore || !before.empty() ? TDesktopKeyring::Connect() : nullptr;
     if (keyring)
@@ -336,8 +335,9 @@ void TTandrelConfig::UpdateFile(const QString& filePath,
         if (keyring)
             keyring->Remove(entry);
         else
-            AppLog().Warning(u"Config.json: a password the file no longer needs stays in the desktop keyring, "
-                             u"which cannot be reached");
+            AppLog().Warning(
+                u"Config.json: a password the file no longer needs stays in the desktop keyring, "
+                u"which cannot be reached");
     }
 }
 

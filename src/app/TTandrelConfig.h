@@ -94,10 +94,11 @@ using YTandrelConfig = TRef<TTandrelConfig>;
 // worked must not fail over a settings file: a write error, or a file that cannot be read and is
 // therefore left alone, is logged and its text returned instead of raised.
 // The Kelvo credentials are stored for the given edition.
-[[nodiscard]] std::optional<QString> SaveConfigurationAfterSignIn(
-    const QString& filePath, const YProxyRouting& routing, TKapiKelvo kelvo,
-    const YKapiAuthorization& kapiAuthorization, const YProxyAuthorization& proxyAuthorization,
-    bool keepStoredCredentials = false);
+[[nodiscard]] std::optional<QString>
+SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing, TKapiKelvo kelvo,
+                             const YKapiAuthorization& kapiAuthorization,
+                             const YProxyAuthorization& proxyAuthorization,
+                             bool keepStoredCredentials = false);
 
 // The key bytes of the protected passwords (a build setting).
 [[nodiscard]] QByteArray PasswordKey();

@@ -1,13 +1,12 @@
-#include "TDesktopKeyring.h"
-#include "TTandrelConfig.h"
-
 #include "../support/QtPrinters.h"
 #include "PureLogs.h"
+#include "TDesktopKeyring.h"
 #include "TProxyCustomRouting.h"
 #include "TProxyDirectRouting.h"
 #include "TProxySystemRouting.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
+#include "TTandrelConfig.h"
 #include "TTestKeyring.h"
 
 #include <chrono>
@@ -72,9 +71,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // The sign-in of the wizard with both boxes ticked (or, for null, unticked).
-    std::optional<QString> SaveAfterSignIn(const YKapiAuthorization& kapi, const YProxyAuthorization& proxy,
-                                           const YProxyRouting& routing = PureNew<TProxyCustomRouting>(
-                                               u"proxy.corp"_s, 3128)) const {
+    std::optional<QString> SaveAfterSignIn(
+        const YKapiAuthorization& kapi, const YProxyAuthorization& proxy,
+        const YProxyRouting& routing = PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128)) const {
         return SaveConfigurationAfterSignIn(Path(), routing, ggSK, kapi, proxy);
     }
     static std::optional<QString> InKeyring(const TKeyringEntry& entry) {
@@ -171,7 +170,8 @@ TEST_F(KeyringConfig, ALockedKeyringLeavesThePasswordsInTheFileAndSaysSo) {
     ASSERT_EQ(SaveAfterSignIn(Kapi(), Proxy()), std::nullopt);
     EXPECT_FALSE(Stored()["Authorization"].contains("PasswordStore"));
     EXPECT_FALSE(Bytes().contains(kPassword.toUtf8()));
-    EXPECT_THAT(log.Text(), HasSubstr("Passwords: kept protected in Config.json, the default collection is locked"));
+    EXPECT_THAT(log.Text(),
+                HasSubstr("Passwords: kept protected in Config.json, the default collection is locked"));
     const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
     EXPECT_EQ(loaded->KapiAuthorization()->Password(), kPassword);
     EXPECT_EQ(loaded->ProxyAuthorization()->Password(), kProxyPassword);
@@ -209,7 +209,8 @@ TEST_F(KeyringConfig, WithoutASecretServiceTheFileKeepsThemAndNothingWaits) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(SaveAfterSignIn(Kapi(), Proxy()), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
-        EXPECT_THAT(log.Text(), HasSubstr(std::string("Passwords: kept protected in Config.json, ") + c.said));
+        EXPECT_THAT(log.Text(),
+                    HasSubstr(std::string("Passwords: kept protected in Config.json, ") + c.said));
         EXPECT_FALSE(Stored()["Authorization"].contains("PasswordStore"));
         EXPECT_FALSE(Bytes().contains(kPassword.toUtf8()));
         const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());

@@ -233,7 +233,8 @@ TEST_F(ConfigFile, AnUpdateKeepsWhatAnotherRunStoredMeanwhile) {
     EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyDirectRouting>());
 
     // The wizard's unticked box still forgets the stored login.
-    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), ggCZ, nullptr, nullptr));
+    EXPECT_FALSE(
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), ggCZ, nullptr, nullptr));
     EXPECT_FALSE(TTandrelConfig::LoadFromFile(Path())->KapiAuthorization());
 }
 
@@ -277,8 +278,8 @@ TEST_F(ConfigFile, AfterSignInTheFileHoldsTheRoutingAndOnlyTheCredentialsGiven) 
         PureNew<TTandrelConfig>(PureNew<TKapiAuthorization>(u"old"_s, u"x"_s), PureNew<TProxyDirectRouting>(),
                                 PureNew<TProxyAuthorization>(u"old"_s, u"y"_s))
             ->SaveToFile(Path());
-        EXPECT_EQ(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128), ggCZ,
-                                               c.kapi, c.proxy),
+        EXPECT_EQ(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128),
+                                               ggCZ, c.kapi, c.proxy),
                   std::nullopt);
         const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
         EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyCustomRouting>());

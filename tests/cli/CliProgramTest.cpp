@@ -2,9 +2,9 @@
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
 #include "KapiJson.h"
+#include "TDesktopKeyring.h"
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
-#include "TDesktopKeyring.h"
 #include "TTandrelConfig.h"
 #include "TTestKeyring.h"
 #include "TTestProxy.h"
@@ -258,8 +258,8 @@ TEST_F(CliProgram, SaveCredentialsKeepsThePasswordInTheDesktopKeyring) {
     if (TTestKeyring::Executable().isEmpty())
         GTEST_SKIP() << "gnome-keyring-daemon is not installed (scripts/deps.sh installs it)";
     const TTestKeyring keyring;
-    const TRun saving = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"--save-credentials"_s
-                                              << u"products"_s);
+    const TRun saving = Run(ServerArguments()
+                            << u"--user"_s << u"horak.ucetni"_s << u"--save-credentials"_s << u"products"_s);
     ASSERT_EQ(saving.exitCode, 0) << saving.err.toStdString();
     EXPECT_EQ(StoredConfig()["Authorization"].dump(),
               R"({"UserId":"horak.ucetni","Password":"","PasswordStore":"Keyring","Edition":"CZ"})");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <gio/gio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,8 +39,9 @@ GVariant* CallOnSessionBus(const char* destination, const char* path, const char
             g_variant_unref(g_variant_ref_sink(arguments));
         return nullptr;
     }
-    GVariant* reply = g_dbus_connection_call_sync(connection, destination, path, interface, method, arguments,
-                                                  replyType, G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, destination, path, interface, method, arguments, replyType,
+                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &error);
     if (reply == nullptr) {
         ADD_FAILURE() << method << ": " << error->message;
         g_error_free(error);
@@ -51,9 +52,9 @@ GVariant* CallOnSessionBus(const char* destination, const char* path, const char
 }
 
 bool SecretServiceOwned() {
-    GVariant* reply = CallOnSessionBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                       "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
-                                       G_VARIANT_TYPE("(b)"));
+    GVariant* reply = CallOnSessionBus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"));
     gboolean owned = FALSE;
     if (reply != nullptr) {
         g_variant_get(reply, "(b)", &owned);
@@ -99,7 +100,8 @@ TTestKeyring::TTestKeyring() {
     const QString home = fHome.path();
     for (const char* folder : {"data", "config", "cache", "runtime"})
         QDir().mkpath(fHome.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(fHome.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(fHome.filePath(u"runtime"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // Its own home and XDG folders, so that it neither reads nor writes the real user's keyrings.
     std::vector<QByteArray> environment;
@@ -135,8 +137,8 @@ TTestKeyring::TTestKeyring() {
     QByteArray unlock("--unlock");
     QByteArray components("--components=secrets");
     char* arguments[] = {program.data(), foreground.data(), unlock.data(), components.data(), nullptr};
-    const int spawned =
-        ::posix_spawn(&fDaemon, program.constData(), &actions, nullptr, arguments, environmentPointers.data());
+    const int spawned = ::posix_spawn(&fDaemon, program.constData(), &actions, nullptr, arguments,
+                                      environmentPointers.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(quiet);
@@ -151,7 +153,8 @@ TTestKeyring::TTestKeyring() {
     ::close(input[1]);
     // Ready once it owns its name and has made the login keyring the default collection.
     EXPECT_TRUE(WaitFor(SecretServiceOwned)) << "gnome-keyring-daemon took no name on the bus";
-    EXPECT_TRUE(WaitFor([] { return DefaultCollection() != u"/"; })) << "the keyring has no default collection";
+    EXPECT_TRUE(WaitFor([] { return DefaultCollection() != u"/"; }))
+        << "the keyring has no default collection";
 }
 
 TTestKeyring::~TTestKeyring() {
