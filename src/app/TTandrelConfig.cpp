@@ -308,7 +308,7 @@ TRef<TTandrelConfig> TTandrelConfig::LoadFromFile(const QString& filePath) {
     } catch (const EPureFileError& error) {
         AppLog().Warning(u"Config.json: %s; it is left as it is", error.Message());
     }
-    const YTandrelConfig config = ConfigOf(bytes);
+    YTandrelConfig config = ConfigOf(bytes);
     config->ReadPasswordsFromKeyring();
     return config;
 }
