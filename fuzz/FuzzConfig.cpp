@@ -12,6 +12,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// A file that names keyring items must never reach the keyring of whoever runs the fuzzer: without
+// a session bus the passwords read back empty, as the reader gives them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     YTandrelConfig config;

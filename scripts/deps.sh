@@ -10,6 +10,10 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
     tinyproxy
+    # Stored passwords in the desktop keyring (Secret Service), and a real keyring for its tests.
+    # gnome-keyring only installs the daemon: nothing starts it but the tests' own fixture, on
+    # their private session bus with a home of their own.
+    libsecret-1-dev gnome-keyring
     # The desktop's proxy settings are read with gsettings (and its tests write them with it).
     libglib2.0-bin gsettings-desktop-schemas
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are

@@ -1,6 +1,7 @@
 #include "TTandrelConfig.h"
 
 #include "EPureException.h"
+#include "Kapi.h"
 #include "KapiExceptions.h"
 #include "Proxy.h"
 #include "Pure.h"
@@ -14,6 +15,7 @@
 #include "TPureEncoding.h"
 #include "TPureLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -30,16 +32,71 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The name and the decrypted password of the member "Authorization", when there is one: the
-// password first, as the file has always been read.
-std::optional<std::pair<QString, QString>> ReadLogin(const TJsonValue& parent, QStringView nameMember) {
+// A login as the file holds it: the name, and the password when it is in the file, else the
+// keyring item that holds it.
+struct TStoredLogin {
+    QString name;
+    QString password;
+    std::optional<TKeyringEntry> keyringEntry;
+};
+
+// The member "Authorization", when there is one: the password first, as the file has always been
+// read. "PasswordStore": "Keyring" says the password is in the keyring under the entry that the
+// other members give (the server's edition, or the proxy it was given for).
+std::optional<TStoredLogin> ReadLogin(const TJsonValue& parent, QStringView nameMember) {
     const TJsonValue* member = FindJsonValue(parent, u"Authorization");
     if (!member)
         return std::nullopt;
     const TJsonValue& authorization = JsonAsObject(*member);
-    QString password = DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
-    QString name = JsonAsString(GetJsonValue(authorization, nameMember), false, false);
-    return std::pair(std::move(name), std::move(password));
+    TStoredLogin login;
+    login.password = DecryptPassword(JsonAsString(GetJsonValue(authorization, u"Password"), false, false));
+    login.name = JsonAsString(GetJsonValue(authorization, nameMember), false, false);
+    if (const TJsonValue* store = FindJsonValue(authorization, u"PasswordStore")) {
+        const QString where = JsonAsString(*store, false, true);
+        if (where != u"Keyring")
+            throw EJsonReadingError(u"Unknown password store \"%s\"", where);
+        TKeyringEntry entry;
+        entry.user = login.name;
+        if (nameMember == u"UserId") {
+            entry.kind = u"server"_s;
+            entry.edition = JsonAsString(GetJsonValue(authorization, u"Edition"), false, true);
+            if (entry.edition != u"CZ" && entry.edition != u"SK")
+                throw EJsonReadingError(u"Unknown edition \"%s\"", entry.edition);
+        } else {
+            entry.kind = u"proxy"_s;
+            entry.proxy = JsonAsString(GetJsonValue(authorization, u"Proxy"), false, true);
+        }
+        login.password.clear();
+        login.keyringEntry = std::move(entry);
+    }
+    return login;
+}
+
+// A login's name and password as the file holds them: a password in the keyring is named there.
+void WriteLogin(TJsonValue& parent, QStringView nameMember, const QString& name, const QString& password,
+                const std::optional<TKeyringEntry>& keyringEntry) {
+    TJsonValue& authorization = AddJsonObject(parent, u"Authorization");
+    AddJsonString(authorization, nameMember, name);
+    if (!keyringEntry) {
+        AddJsonString(authorization, u"Password", EncryptPassword(password));
+        return;
+    }
+    AddJsonString(authorization, u"Password", QString());
+    AddJsonString(authorization, u"PasswordStore", u"Keyring");
+    if (keyringEntry->kind == u"server")
+        AddJsonString(authorization, u"Edition", keyringEntry->edition);
+    else
+        AddJsonString(authorization, u"Proxy", keyringEntry->proxy);
+}
+
+// The proxy a proxy login is kept for in the keyring: the custom proxy, else the kind of routing.
+QString ProxyKeyOf(const YProxyRouting& routing) {
+    if (routing->Supporting<TProxySystemRouting>())
+        return u"system"_s;
+    if (routing->Supporting<TProxyDirectRouting>())
+        return u"direct"_s;
+    const auto custom = routing->GetSupported<TProxyCustomRouting>();
+    return custom->Host() + u':' + QString::number(custom->Port());
 }
 
 // The bytes of the file; none when it does not exist. Raises EPureFileError when it exists
@@ -130,11 +187,9 @@ void TTandrelConfig::SetProxyRouting(YProxyRouting value) {
 void TTandrelConfig::SaveToFile(const QString& filePath) const {
     auto json = PureNew<TKapiJson>();
     TJsonValue& root = json->Root();
-    if (fKapiAuthorization) {
-        TJsonValue& authorization = AddJsonObject(root, u"Authorization");
-        AddJsonString(authorization, u"UserId", fKapiAuthorization->UserId());
-        AddJsonString(authorization, u"Password", EncryptPassword(fKapiAuthorization->Password()));
-    }
+    if (fKapiAuthorization)
+        WriteLogin(root, u"UserId", fKapiAuthorization->UserId(), fKapiAuthorization->Password(),
+                   fKapiKeyringEntry);
     TJsonValue& proxy = AddJsonObject(root, u"Proxy");
     TJsonValue& routing = AddJsonObject(proxy, u"Routing");
     if (fProxyRouting->Supporting<TProxySystemRouting>()) {
@@ -147,14 +202,52 @@ void TTandrelConfig::SaveToFile(const QString& filePath) const {
         AddJsonString(routing, u"Host", custom->Host());
         AddJsonInteger(routing, u"Port", custom->Port());
     }
-    if (fProxyAuthorization) {
-        TJsonValue& authorization = AddJsonObject(proxy, u"Authorization");
-        AddJsonString(authorization, u"UserName", fProxyAuthorization->UserName());
-        AddJsonString(authorization, u"Password", EncryptPassword(fProxyAuthorization->Password()));
-    }
+    if (fProxyAuthorization)
+        WriteLogin(proxy, u"UserName", fProxyAuthorization->UserName(), fProxyAuthorization->Password(),
+                   fProxyKeyringEntry);
     // The file holds credentials: owner-only, and replaced in one step so that a full disk
     // never leaves a half-written file behind.
     json->ToUtf8()->WriteToFile(filePath, woAtomically, kPureFileModePrivate);
+}
+
+std::vector<TKeyringEntry> TTandrelConfig::KeyringEntries() const {
+    std::vector<TKeyringEntry> entries;
+    if (fKapiKeyringEntry)
+        entries.push_back(*fKapiKeyringEntry);
+    if (fProxyKeyringEntry)
+        entries.push_back(*fProxyKeyringEntry);
+    return entries;
+}
+
+void TTandrelConfig::MovePasswordsInto(const TDesktopKeyring& keyring) {
+    // An empty password needs no keeping: the file says "" as it always has.
+    if (fKapiAuthorization && !fKapiKeyringEntry && !fKapiAuthorization->Password().isEmpty()) {
+        TKeyringEntry entry{u"server"_s, KelvoName(fKapiKelvo), fKapiAuthorization->UserId(), {}};
+        if (keyring.Store(entry, fKapiAuthorization->Password()))
+            fKapiKeyringEntry = std::move(entry);
+    }
+    if (fProxyAuthorization && !fProxyKeyringEntry && !fProxyAuthorization->Password().isEmpty()) {
+        TKeyringEntry entry{u"proxy"_s, {}, fProxyAuthorization->UserName(), ProxyKeyOf(fProxyRouting)};
+        if (keyring.Store(entry, fProxyAuthorization->Password()))
+            fProxyKeyringEntry = std::move(entry);
+    }
+}
+
+void TTandrelConfig::ReadPasswordsFromKeyring() {
+    if (!fKapiKeyringEntry && !fProxyKeyringEntry)
+        return;
+    const std::unique_ptr<TDesktopKeyring> keyring = TDesktopKeyring::Connect();
+    if (!keyring) {
+        AppLog().Warning(u"Config.json: the stored passwords are in the desktop keyring, which cannot be "
+                         u"reached; they are asked for again");
+        return;
+    }
+    if (fKapiKeyringEntry)
+        if (const std::optional<QString> password = keyring->Lookup(*fKapiKeyringEntry))
+            fKapiAuthorization = PureNew<TKapiAuthorization>(fKapiAuthorization->UserId(), *password);
+    if (fProxyKeyringEntry)
+        if (const std::optional<QString> password = keyring->Lookup(*fProxyKeyringEntry))
+            fProxyAuthorization = PureNew<TProxyAuthorization>(fProxyAuthorization->UserName(), *password);
 }
 
 TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
@@ -163,8 +256,11 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
     const TJsonValue& root = json->Root();
 
     YKapiAuthorization kapiAuthorization;
-    if (const auto login = ReadLogin(root, u"UserId"))
-        kapiAuthorization = PureNew<TKapiAuthorization>(login->first, login->second);
+    std::optional<TKeyringEntry> kapiKeyringEntry;
+    if (auto login = ReadLogin(root, u"UserId")) {
+        kapiAuthorization = PureNew<TKapiAuthorization>(login->name, login->password);
+        kapiKeyringEntry = std::move(login->keyringEntry);
+    }
 
     const TJsonValue& proxy = JsonAsObject(GetJsonValue(root, u"Proxy"));
     const TJsonValue& routing = JsonAsObject(GetJsonValue(proxy, u"Routing"));
@@ -192,9 +288,17 @@ TRef<TTandrelConfig> TTandrelConfig::ReadFromUtf8(const QByteArray& bytes) {
     }
 
     YProxyAuthorization proxyAuthorization;
-    if (const auto login = ReadLogin(proxy, u"UserName"))
-        proxyAuthorization = PureNew<TProxyAuthorization>(login->first, login->second);
-    return PureNew<TTandrelConfig>(kapiAuthorization, proxyRouting, proxyAuthorization);
+    std::optional<TKeyringEntry> proxyKeyringEntry;
+    if (auto login = ReadLogin(proxy, u"UserName")) {
+        proxyAuthorization = PureNew<TProxyAuthorization>(login->name, login->password);
+        proxyKeyringEntry = std::move(login->keyringEntry);
+    }
+    auto config = PureNew<TTandrelConfig>(kapiAuthorization, proxyRouting, proxyAuthorization);
+    if (kapiKeyringEntry)
+        config->fKapiKelvo = kapiKeyringEntry->edition == u"CZ" ? ggCZ : ggSK;
+    config->fKapiKeyringEntry = std::move(kapiKeyringEntry);
+    config->fProxyKeyringEntry = std::move(proxyKeyringEntry);
+    return config;
 }
 
 TRef<TTandrelConfig> TTandrelConfig::LoadFromFile(const QString& filePath) {
@@ -204,7 +308,9 @@ TRef<TTandrelConfig> TTandrelConfig::LoadFromFile(const QString& filePath) {
     } catch (const EPureFileError& error) {
         AppLog().Warning(u"Config.json: %s; it is left as it is", error.Message());
     }
-    return ConfigOf(bytes);
+    YTandrelConfig config = ConfigOf(bytes);
+    config->ReadPasswordsFromKeyring();
+    return config;
 }
 
 void TTandrelConfig::UpdateFile(const QString& filePath,
@@ -212,8 +318,27 @@ void TTandrelConfig::UpdateFile(const QString& filePath,
     PURE_ASSERT(change);
     TConfigLock lock(filePath);
     const YTandrelConfig config = ConfigOf(ReadFileBytes(filePath));
+    const std::vector<TKeyringEntry> before = config->KeyringEntries();
     change(*config);
+    const bool passwordsToStore = (config->fKapiAuthorization && !config->fKapiKeyringEntry) ||
+                                  (config->fProxyAuthorization && !config->fProxyKeyringEntry);
+    const std::unique_ptr<TDesktopKeyring> keyring =
+        passwordsToStore || !before.empty() ? TDesktopKeyring::Connect() : nullptr;
+    if (keyring)
+        config->MovePasswordsInto(*keyring);
     config->SaveToFile(filePath);
+    // Only once the file no longer names them: a file that could not be written still needs them.
+    const std::vector<TKeyringEntry> after = config->KeyringEntries();
+    for (const TKeyringEntry& entry : before) {
+        if (std::find(after.begin(), after.end(), entry) != after.end())
+            continue;
+        if (keyring)
+            keyring->Remove(entry);
+        else
+            AppLog().Warning(
+                u"Config.json: a password the file no longer needs stays in the desktop keyring, "
+                u"which cannot be reached");
+    }
 }
 
 QString EncryptPassword(const QString& password) {
@@ -233,6 +358,7 @@ QString DecryptPassword(const QString& protectedPassword) {
 }
 
 std::optional<QString> SaveConfigurationAfterSignIn(const QString& filePath, const YProxyRouting& routing,
+                                                    TKapiKelvo kelvo,
                                                     const YKapiAuthorization& kapiAuthorization,
                                                     const YProxyAuthorization& proxyAuthorization,
                                                     bool keepStoredCredentials) {
@@ -241,6 +367,7 @@ std::optional<QString> SaveConfigurationAfterSignIn(const QString& filePath, con
         TTandrelConfig::UpdateFile(filePath, [&](TTandrelConfig& config) {
             config.SetProxyRouting(routing);
             if (!keepStoredCredentials) {
+                config.SetKapiKelvo(kelvo);
                 config.SetKapiAuthorization(kapiAuthorization);
                 config.SetProxyAuthorization(proxyAuthorization);
             }

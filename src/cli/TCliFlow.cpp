@@ -81,7 +81,7 @@ void TCliFlow::ProductsReceived(const YKapiCompany& company, const YKapiProductL
 // those a person saved, nor those another run saved meanwhile.
 void TCliFlow::SaveConfiguration() {
     const std::optional<QString> error = SaveConfigurationAfterSignIn(
-        fSetup.configFilePath, fSetup.proxyConfig->Routing(),
+        fSetup.configFilePath, fSetup.proxyConfig->Routing(), fSetup.kelvo,
         fOptions.saveCredentials ? fSetup.authorization : nullptr,
         fOptions.saveCredentials ? fSetup.proxyConfig->Authorization() : nullptr, !fOptions.saveCredentials);
     if (error) {

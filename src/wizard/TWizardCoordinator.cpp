@@ -170,7 +170,7 @@ void TWizardCoordinator::ProductsFetchingDone(const YKapiSession& session, const
 // the user ticked saving them (unticking forgets what was stored).
 void TWizardCoordinator::SaveConfiguration() {
     // A sign-in that worked goes on even when the file cannot be written; the reason is logged.
-    (void)SaveConfigurationAfterSignIn(TheTandrel().ConfigFilePath(), fProxyConfig->Routing(),
+    (void)SaveConfigurationAfterSignIn(TheTandrel().ConfigFilePath(), fProxyConfig->Routing(), fKelvo,
                                        fSaveKapiAuthorization ? fKapiAuthorization : nullptr,
                                        fSaveProxyAuthorization ? fProxyConfig->Authorization() : nullptr);
 }

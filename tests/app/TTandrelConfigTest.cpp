@@ -221,19 +221,20 @@ TEST_F(ConfigFile, AnUpdateKeepsWhatAnotherRunStoredMeanwhile) {
     PureNew<TTandrelConfig>()->SaveToFile(Path());
     const YTandrelConfig stale = TTandrelConfig::LoadFromFile(Path()); // run B starts
     // Run A signs in and stores its login.
-    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(),
+    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(), ggCZ,
                                               PureNew<TKapiAuthorization>(u"novak"_s, u"heslo"_s), nullptr));
     // Run B, without saving credentials, stores only its routing.
     EXPECT_FALSE(stale->KapiAuthorization());
     EXPECT_FALSE(
-        SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), nullptr, nullptr, true));
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), ggCZ, nullptr, nullptr, true));
     const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
     ASSERT_TRUE(loaded->KapiAuthorization());
     EXPECT_EQ(loaded->KapiAuthorization()->Password(), u"heslo"_s);
     EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyDirectRouting>());
 
     // The wizard's unticked box still forgets the stored login.
-    EXPECT_FALSE(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), nullptr, nullptr));
+    EXPECT_FALSE(
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxyDirectRouting>(), ggCZ, nullptr, nullptr));
     EXPECT_FALSE(TTandrelConfig::LoadFromFile(Path())->KapiAuthorization());
 }
 
@@ -278,7 +279,7 @@ TEST_F(ConfigFile, AfterSignInTheFileHoldsTheRoutingAndOnlyTheCredentialsGiven) 
                                 PureNew<TProxyAuthorization>(u"old"_s, u"y"_s))
             ->SaveToFile(Path());
         EXPECT_EQ(SaveConfigurationAfterSignIn(Path(), PureNew<TProxyCustomRouting>(u"proxy.corp"_s, 3128),
-                                               c.kapi, c.proxy),
+                                               ggCZ, c.kapi, c.proxy),
                   std::nullopt);
         const YTandrelConfig loaded = TTandrelConfig::LoadFromFile(Path());
         EXPECT_TRUE(loaded->ProxyRouting()->Supporting<TProxyCustomRouting>());
@@ -292,7 +293,7 @@ TEST_F(ConfigFile, AfterSignInTheFileHoldsTheRoutingAndOnlyTheCredentialsGiven) 
 TEST_F(ConfigFile, AfterSignInAFileThatCannotBeWrittenIsReportedNotRaised) {
     ASSERT_TRUE(QDir().mkpath(Path())); // a folder where the file should be
     const std::optional<QString> error =
-        SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(), nullptr, nullptr);
+        SaveConfigurationAfterSignIn(Path(), PureNew<TProxySystemRouting>(), ggCZ, nullptr, nullptr);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
 }

@@ -2,9 +2,11 @@
 #include "../support/QtPrinters.h"
 #include "../support/TSmallDisk.h"
 #include "KapiJson.h"
+#include "TDesktopKeyring.h"
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
 #include "TTandrelConfig.h"
+#include "TTestKeyring.h"
 #include "TTestProxy.h"
 
 #include <cerrno>
@@ -250,6 +252,24 @@ TEST_F(CliProgram, StoresTheCredentialsOnlyWhenAsked) {
               0);
     EXPECT_EQ(TTandrelConfig::LoadFromFile(DataFolder() + u"Config.json"_s)->KapiAuthorization()->UserId(),
               u"horak.ucetni"_s);
+}
+
+TEST_F(CliProgram, SaveCredentialsKeepsThePasswordInTheDesktopKeyring) {
+    if (TTestKeyring::Executable().isEmpty())
+        GTEST_SKIP() << "gnome-keyring-daemon is not installed (scripts/deps.sh installs it)";
+    const TTestKeyring keyring;
+    const TRun saving = Run(ServerArguments()
+                            << u"--user"_s << u"horak.ucetni"_s << u"--save-credentials"_s << u"products"_s);
+    ASSERT_EQ(saving.exitCode, 0) << saving.err.toStdString();
+    EXPECT_EQ(StoredConfig()["Authorization"].dump(),
+              R"({"UserId":"horak.ucetni","Password":"","PasswordStore":"Keyring","Edition":"CZ"})");
+    const auto desktop = TDesktopKeyring::Connect();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->Lookup({u"server"_s, u"CZ"_s, u"horak.ucetni"_s, {}}), kPassword);
+
+    // The next run signs in with the login from the keyring alone.
+    const TRun stored = Run(ServerArguments() << u"products"_s, QString());
+    EXPECT_EQ(stored.exitCode, 0) << stored.err.toStdString();
 }
 
 TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
