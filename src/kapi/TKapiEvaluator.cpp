@@ -158,10 +158,10 @@ YPureObject TKapiEvaluator::ProcessSocketError(int, const QString& errorMessage,
         techDetails->Add(FormatWithObjects(u"Protocol: %s", proxy->Scheme().toUpper()));
         techDetails->Add(FormatWithObjects(u"Host: %s", proxy->Host()));
         techDetails->Add(FormatWithObjects(u"Port: %d", proxy->Port()));
-        techDetails->Add(FormatWithObjects(
-            u"Method: %s", scheme == u"https"_s && !proxy->Scheme().startsWith(u"socks")
-                               ? u"CONNECT"_s
-                               : MethodName(request->Method())));
+        techDetails->Add(
+            FormatWithObjects(u"Method: %s", scheme == u"https"_s && !proxy->Scheme().startsWith(u"socks")
+                                                 ? u"CONNECT"_s
+                                                 : MethodName(request->Method())));
     } else {
         techDetails->Add(FormatWithObjects(u"Protocol: %s", scheme.toUpper()));
         techDetails->Add(FormatWithObjects(u"Host: %s", url.host()));

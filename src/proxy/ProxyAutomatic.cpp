@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <proxy.h>
 #include <thread>
 
 #include <QDeadlineTimer>
@@ -12,7 +13,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <proxy.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,7 +28,9 @@ struct TLookup {
 // destroyed: a worker that the ending program no longer waits for may still be waiting here.
 class TLibraryThread final {
 public:
-    TLibraryThread() { std::thread([this] { Run(); }).detach(); }
+    TLibraryThread() {
+        std::thread([this] { Run(); }).detach();
+    }
 
     std::optional<QStringList> Lookup(const QString& url, std::chrono::milliseconds wait) {
         auto lookup = std::make_shared<TLookup>();
@@ -53,7 +55,8 @@ private:
                 fQueue.pop_front();
             }
             QStringList proxies;
-            if (char** answer = factory ? px_proxy_factory_get_proxies(factory, lookup->url.constData()) : nullptr) {
+            if (char** answer =
+                    factory ? px_proxy_factory_get_proxies(factory, lookup->url.constData()) : nullptr) {
                 for (char** entry = answer; *entry; ++entry)
                     proxies << QString::fromUtf8(*entry);
                 px_proxy_factory_free_proxies(answer);
@@ -159,7 +162,8 @@ std::optional<TLibraryProxy> FirstUsableProxy(const QStringList& proxies) {
         // A PAC's "SOCKS" names no version; like the browsers, take it as SOCKS 4.
         if (scheme == u"socks")
             scheme = u"socks4"_s;
-        static const QStringList usable{u"http"_s, u"https"_s, u"socks4"_s, u"socks4a"_s, u"socks5"_s, u"socks5h"_s};
+        static const QStringList usable{u"http"_s,    u"https"_s,  u"socks4"_s,
+                                        u"socks4a"_s, u"socks5"_s, u"socks5h"_s};
         if (!url.isValid() || url.host().isEmpty() || !usable.contains(scheme))
             continue;
         return TLibraryProxy{scheme, url.host(), url.port(1080)};

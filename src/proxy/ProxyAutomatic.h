@@ -12,7 +12,8 @@
 
 // The proxies the library names for a URL, best first, in its own form ("http://host:port",
 // "socks5://host:port", "direct://"); nullopt when it gave no answer within the wait.
-[[nodiscard]] std::optional<QStringList> ProxiesFromLibrary(const QString& url, std::chrono::milliseconds wait);
+[[nodiscard]] std::optional<QStringList> ProxiesFromLibrary(const QString& url,
+                                                            std::chrono::milliseconds wait);
 
 // Why an automatic configuration gives no proxy, found by fetching its file here directly
 // (the library keeps the reason to itself): a connection failure, an HTTP status, an empty

@@ -29,7 +29,8 @@ namespace {
 
 // The schemes libcurl can speak to a proxy; "http" is the default and is not written out.
 bool IsProxyScheme(const QString& scheme) {
-    static const QStringList schemes{u"http"_s, u"https"_s, u"socks4"_s, u"socks4a"_s, u"socks5"_s, u"socks5h"_s};
+    static const QStringList schemes{u"http"_s,    u"https"_s,  u"socks4"_s,
+                                     u"socks4a"_s, u"socks5"_s, u"socks5h"_s};
     return schemes.contains(scheme);
 }
 
@@ -191,11 +192,9 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::DefinitionsFromEnvironmen
     return {u"environment"_s, items.join(u' '), bypass, libcurlNoProxy, false, {}};
 }
 
-TProxySystemRouting::TDefinitions
-TProxySystemRouting::DefinitionsFromGnome(const QString& mode, const QString& httpsHost,
-                                          const QString& httpsPort, const QString& httpHost,
-                                          const QString& httpPort, const QString& ignoreHosts,
-                                          const QString& autoconfigUrl) {
+TProxySystemRouting::TDefinitions TProxySystemRouting::DefinitionsFromGnome(
+    const QString& mode, const QString& httpsHost, const QString& httpsPort, const QString& httpHost,
+    const QString& httpPort, const QString& ignoreHosts, const QString& autoconfigUrl) {
     const QString modeName = Unquoted(mode);
     if (modeName == u"auto") {
         TDefinitions automatic{u"GNOME settings"_s, {}, {}, {}, true, {}};
@@ -262,7 +261,8 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::ReadGnomeDefinitions(cons
     const QString schema = u"org.gnome.system.proxy"_s;
     const QString mode = Gsettings(gsettings, schema, u"mode"_s);
     if (Unquoted(mode) == u"auto")
-        return DefinitionsFromGnome(mode, {}, {}, {}, {}, {}, Gsettings(gsettings, schema, u"autoconfig-url"_s));
+        return DefinitionsFromGnome(mode, {}, {}, {}, {}, {},
+                                    Gsettings(gsettings, schema, u"autoconfig-url"_s));
     if (Unquoted(mode) != u"manual")
         return none;
     return DefinitionsFromGnome(mode, Gsettings(gsettings, schema + u".https", u"host"_s),
@@ -300,11 +300,11 @@ TProxyChoice TProxySystemRouting::ChoiceForUrl(const QString& url) const {
     const std::optional<QStringList> proxies = ProxiesFromLibrary(asked, LibraryAnswerWait);
     TProxyChoice choice;
     if (!proxies) {
-        choice.problem = FormatWithObjects(u"%s %s: no answer from the proxy library within %d s",
-                                           definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
-                                           definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s
-                                                                        : definitions.pacUrl,
-                                           int(LibraryAnswerWait.count() / 1000));
+        choice.problem =
+            FormatWithObjects(u"%s %s: no answer from the proxy library within %d s",
+                              definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
+                              definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s : definitions.pacUrl,
+                              int(LibraryAnswerWait.count() / 1000));
     } else {
         log.Progress(this, u"Proxies=\"%s\"", proxies->join(u' '));
         if (const std::optional<TLibraryProxy> proxy = FirstUsableProxy(*proxies))
@@ -314,7 +314,8 @@ TProxyChoice TProxySystemRouting::ChoiceForUrl(const QString& url) const {
     }
     if (!choice.problem.isEmpty())
         log.Warning(this, u"Automatic configuration not used: %s", choice.problem);
-    log.Info(this, u"ServerForConnectTo(aProtocol:\"%s\", aHost:\"%s\") -> %o", protocol, host, choice.server);
+    log.Info(this, u"ServerForConnectTo(aProtocol:\"%s\", aHost:\"%s\") -> %o", protocol, host,
+             choice.server);
     return choice;
 }
 

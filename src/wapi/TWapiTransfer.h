@@ -31,7 +31,7 @@ struct TWapiProxyServer {
     QString host;
     int port = 0;
     QString scheme = QStringLiteral("http");
-    QString noProxy;
+    QString noProxy = {};
 };
 
 // What one exchange sends: the method ("GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS",

@@ -109,7 +109,8 @@ TWapiTransferSettings TWapiWebCall::TransferSettings() {
         settings.chooseProxy = [routing = proxy->Routing()](const QString& url) {
             std::optional<TWapiProxyServer> chosen;
             if (const YProxyServer server = routing->ChoiceForUrl(url).server)
-                chosen = TWapiProxyServer{server->Host(), server->Port(), server->Scheme(), server->NoProxy()};
+                chosen =
+                    TWapiProxyServer{server->Host(), server->Port(), server->Scheme(), server->NoProxy()};
             return chosen;
         };
         if (const YProxyAuthorization& login = proxy->Authorization())

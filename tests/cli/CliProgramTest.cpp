@@ -769,19 +769,20 @@ TEST_F(CliProgram, TheDesktopsPacFileChoosesTheProxy) {
     };
     set(u"mode"_s, u"auto"_s);
     set(u"autoconfig-url"_s, pacServer.Url(u"/proxy.pac"_s));
-    const QStringList products = ServerArguments() << u"--user"_s << u"dvorak"_s << u"products"_s;
+    const QStringList products = ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s;
 
     serve(u"PROXY 127.0.0.1:%1"_s.arg(open.Port()));
     const TRun proxied = Run(products);
     EXPECT_EQ(proxied.exitCode, 0) << proxied.err.toStdString();
-    EXPECT_THAT(proxied.out.toStdString(), HasSubstr("Velmora"));
+    EXPECT_EQ(proxied.err, QString()) << "the proxy library and its helpers print nothing";
+    EXPECT_THAT(proxied.out.toStdString(), HasSubstr(kCompany.toStdString()));
     EXPECT_THAT(open.Log().toStdString(), HasSubstr("CONNECT"));
 
     // The proxy's own login, Basic, given to the program as to any proxy.
     serve(u"PROXY 127.0.0.1:%1; DIRECT"_s.arg(guarded.Port()));
     fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"Proxy-Heslo-7"_s);
     const TRun withLogin = Run(ServerArguments() << u"--proxy-user"_s << u"pac.user"_s << u"--user"_s
-                                                 << u"dvorak"_s << u"products"_s);
+                                                 << u"horak.ucetni"_s << u"products"_s);
     fEnvironment.remove(u"TANDREL_PROXY_PASSWORD"_s);
     EXPECT_EQ(withLogin.exitCode, 0) << withLogin.err.toStdString();
     EXPECT_THAT(guarded.Log().toStdString(), HasSubstr("CONNECT"));
@@ -795,12 +796,12 @@ TEST_F(CliProgram, TheDesktopsPacFileChoosesTheProxy) {
     // A PAC file nobody serves: the program goes direct, and where that fails too, the expert
     // learns why no proxy was used.
     set(u"autoconfig-url"_s, u"http://127.0.0.1:9/proxy.pac"_s);
-    const TRun unreachable =
-        Run({u"--kelvo-url"_s, u"https://127.0.0.1:9/installgate/iginfo/StartSession"_s, u"--user"_s,
-             u"dvorak"_s, u"products"_s});
+    const TRun unreachable = Run({u"--kelvo-url"_s, u"https://127.0.0.1:9/installgate/iginfo/StartSession"_s,
+                                  u"--user"_s, u"horak.ucetni"_s, u"products"_s});
     EXPECT_EQ(unreachable.exitCode, 6) << unreachable.err.toStdString();
-    EXPECT_THAT(unreachable.err.toStdString(),
-                HasSubstr("  Proxy: PAC http://127.0.0.1:9/proxy.pac: Failed to connect to 127.0.0.1 port 9"));
+    EXPECT_THAT(
+        unreachable.err.toStdString(),
+        HasSubstr("  Proxy: PAC http://127.0.0.1:9/proxy.pac: Failed to connect to 127.0.0.1 port 9"));
 }
 
 TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {

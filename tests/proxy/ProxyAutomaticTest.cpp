@@ -1,10 +1,10 @@
 #include "ProxyAutomatic.h"
 
 #include "../support/QtPrinters.h"
+#include "Proxy.h"
 #include "TProxySystemRouting.h"
 #include "TPureLog.h"
 #include "TPureLogFileWriter.h"
-#include "Proxy.h"
 #include "TTestHttpServer.h"
 
 #include <thread>
@@ -91,12 +91,14 @@ TEST(TProxySystemRouting, FollowsTheDesktopsPacFileForEachUrl) {
 
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    for (const char* name :
+         {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         qunsetenv(name);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     qputenv("GSETTINGS_BACKEND", "keyfile");
     qputenv("DESKTOP_SESSION", "gnome"); // libproxy reads GNOME's settings only there
-    for (const auto& [key, value] : {std::pair{u"mode"_s, u"auto"_s}, std::pair{u"autoconfig-url"_s, pacUrl}}) {
+    for (const auto& [key, value] :
+         {std::pair{u"mode"_s, u"auto"_s}, std::pair{u"autoconfig-url"_s, pacUrl}}) {
         QProcess process;
         process.start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value});
         ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
@@ -116,10 +118,13 @@ TEST(TProxySystemRouting, FollowsTheDesktopsPacFileForEachUrl) {
             return u"direct: "_s + choice.problem;
         return server->Scheme() + u"://" + server->Host() + u':' + QString::number(server->Port());
     };
-    EXPECT_EQ(text(routing->ChoiceForUrl(u"https://kelvo.example/api/GetProducts"_s)), u"http://127.0.0.1:3128"_s);
-    EXPECT_EQ(text(routing->ChoiceForUrl(u"https://files.example/setup.exe"_s)), u"socks5://127.0.0.1:1081"_s);
+    EXPECT_EQ(text(routing->ChoiceForUrl(u"https://kelvo.example/api/GetProducts"_s)),
+              u"http://127.0.0.1:3128"_s);
+    EXPECT_EQ(text(routing->ChoiceForUrl(u"https://files.example/setup.exe"_s)),
+              u"socks5://127.0.0.1:1081"_s);
     EXPECT_EQ(text(routing->ChoiceForUrl(u"https://kelvo.example/direct/setup.exe"_s)),
-              u"direct: PAC "_s + pacUrl + u": the file was read; its answer is DIRECT, or its script failed"_s);
+              u"direct: PAC "_s + pacUrl +
+                  u": the file was read; its answer is DIRECT, or its script failed"_s);
     const YProxyServer byHost = routing->ServerForConnectTo(u"https"_s, u"kelvo.example"_s);
     ASSERT_TRUE(byHost);
     EXPECT_EQ(byHost->Port(), 3128);
@@ -131,10 +136,10 @@ TEST(TProxySystemRouting, FollowsTheDesktopsPacFileForEachUrl) {
     const QString lines = QString::fromUtf8(log.readAll());
     for (const QString& line : QStringList{
              u"TProxySystemRouting: Automatic configuration from PAC "_s + pacUrl,
-          u"TProxySystemRouting: Proxies=\"http://127.0.0.1:3128 direct://\""_s,
-          u"TProxySystemRouting: Automatic configuration not used: PAC "_s + pacUrl,
-          u"TProxySystemRouting: ServerForConnectTo(aProtocol:\"https\", aHost:\"files.example\") -> "
-          u"<TProxyServer: Host=\"127.0.0.1\", Port=1081, Scheme=\"socks5\">"_s})
+             u"TProxySystemRouting: Proxies=\"http://127.0.0.1:3128 direct://\""_s,
+             u"TProxySystemRouting: Automatic configuration not used: PAC "_s + pacUrl,
+             u"TProxySystemRouting: ServerForConnectTo(aProtocol:\"https\", aHost:\"files.example\") -> "
+             u"<TProxyServer: Host=\"127.0.0.1\", Port=1081, Scheme=\"socks5\">"_s})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.toStdString();
 
     qunsetenv("DESKTOP_SESSION");

@@ -36,7 +36,8 @@ QString ServerText(const YProxyServer& server) {
 
 QString Choose(const QString& proxies, const QString& bypass, const QString& protocol, const QString& host) {
     auto routing = PureNew<TProxySystemRouting>();
-    return ServerText(routing->ServerFromDefinitions({u"test"_s, proxies, bypass, {}, false, {}}, protocol, host));
+    return ServerText(
+        routing->ServerFromDefinitions({u"test"_s, proxies, bypass, {}, false, {}}, protocol, host));
 }
 
 // Sets proxy variables for one test and removes them afterwards.
@@ -110,7 +111,8 @@ TEST(TProxySystemRouting, TurnsTheEnvironmentIntoDefinitions) {
     } cases[] = {
         {u"http://user:secret@b:443/", u"a:80", u"", u"", u"https=b:443 http=a:80", u""},
         {u"", u"", u"http://proxy", u"", u"proxy:1080", u""},
-        {u"socks5://s:1080", u"", u"SOCKS5H://user:pw@t", u"", u"https=socks5://s:1080 socks5h://t:1080", u""},
+        {u"socks5://s:1080", u"", u"SOCKS5H://user:pw@t", u"", u"https=socks5://s:1080 socks5h://t:1080",
+         u""},
         {u"https://tls.proxy:8443", u"ftp://f:21", u"", u"", u"https=https://tls.proxy:8443", u""},
         {u"", u"http://a:3128", u"", u".corp.example, localhost:8080, *.lan,*", u"http=a:3128",
          u"corp.example *.corp.example localhost *.localhost lan *.lan *"},

@@ -113,3 +113,22 @@ TEST_F(WapiProxy, ALoginWithoutAChosenProxyIsNotUsed) {
     EXPECT_FALSE(run.HasLine(u"PROXY: BasicAuthorization"_s));
     EXPECT_FALSE(fPlainSeen->Last().Has("Proxy-Authorization"));
 }
+
+// Address ranges and IPv6 addresses of an ignore list travel with the chosen proxy, and
+// libcurl's own no_proxy rules send those hosts past it.
+TEST_F(WapiProxy, TheProxysNoProxyListSendsMatchingHostsPastIt) {
+    const TTestProxy proxy({});
+    for (const auto& [noProxy, viaProxy] :
+         {std::pair{u"127.0.0.0/8"_s, false}, std::pair{u"::1,10.0.0.0/8"_s, true}}) {
+        SCOPED_TRACE(noProxy.toStdString());
+        TWapiTransferSettings settings;
+        settings.chooseProxy = [&, port = proxy.Port()](const QString&) {
+            return std::optional<TWapiProxyServer>(
+                TWapiProxyServer{u"127.0.0.1"_s, port, u"http"_s, noProxy});
+        };
+        const TWapiRun run = RunTransfer(Get(fPlain->Url(u"/hello"_s)), settings);
+        EXPECT_EQ(run.Response().content, "Hello, Tandrel");
+        EXPECT_TRUE(run.HasLine(u"PROXY: NoProxy="_s + noProxy));
+        EXPECT_EQ(fPlainSeen->Last().Header("Via").find("tinyproxy") != std::string::npos, viaProxy);
+    }
+}
