@@ -16,6 +16,9 @@ packages=(
     libsecret-1-dev gnome-keyring
     # The desktop's proxy settings are read with gsettings (and its tests write them with it).
     libglib2.0-bin gsettings-desktop-schemas
+    # The desktop's automatic proxy configuration (PAC, WPAD) through libproxy: the library, its
+    # JavaScript runner for PAC files and its reader of GNOME's settings.
+    libproxy-dev libproxy1-plugin-webkit libproxy1-plugin-gsettings
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are
     # measured with, the shell's opener (a run-time dependency) and a session bus for the tests.
     qt6-translations-l10n fonts-dejavu-core xdg-utils dbus

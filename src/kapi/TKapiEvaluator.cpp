@@ -14,6 +14,7 @@
 #include "TPureLog.h"
 #include "TWapiRequest.h"
 #include "TWapiResponse.h"
+#include "Wapi.h"
 
 #include <QUrl>
 
@@ -24,18 +25,20 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The proxy the request was sent through: the routing answers the same for the same URL as it
-// did when the web call asked it. Null for a direct connection.
-YProxyServer ProxyServerOf(const YWapiRequest& request) {
+// did when the web call asked it. No server for a direct connection; the problem says why the
+// desktop's automatic configuration was not used, where it was not.
+TProxyChoice ProxyChoiceOf(const YWapiRequest& request) {
     const YProxyConfig& config = request->Proxy();
     if (!config)
-        return nullptr;
-    const QUrl url(request->Url());
-    return config->Routing()->ServerForConnectTo(url.scheme().toLower(), url.host());
+        return {};
+    return config->Routing()->ChoiceForUrl(WapiEncodedUrl(request->Url()));
 }
 
 QString ProxyText(const TProxyServer& server) {
-    return server.Host().contains(u':') ? FormatWithObjects(u"[%s]:%d", server.Host(), server.Port())
-                                        : FormatWithObjects(u"%s:%d", server.Host(), server.Port());
+    const QString address = server.Host().contains(u':')
+                                ? FormatWithObjects(u"[%s]:%d", server.Host(), server.Port())
+                                : FormatWithObjects(u"%s:%d", server.Host(), server.Port());
+    return server.Scheme() == u"http" ? address : server.Scheme() + u"://" + address;
 }
 
 QString StatusLine(const YWapiResponse& response) {
@@ -147,13 +150,18 @@ YPureObject TKapiEvaluator::ProcessSocketError(int, const QString& errorMessage,
     const QUrl url(request->Url());
     const QString scheme = url.scheme().toLower();
     techDetails->Add(u"Linux "_s + errorMessage);
-    if (const YProxyServer proxy = ProxyServerOf(request)) {
+    const TProxyChoice choice = ProxyChoiceOf(request);
+    if (!choice.problem.isEmpty())
+        techDetails->Add(u"Proxy: "_s + choice.problem);
+    if (const YProxyServer& proxy = choice.server) {
         techDetails->Add(FormatWithObjects(u"Proxy: %s", ProxyText(*proxy)));
-        techDetails->Add(u"Protocol: HTTP"_s);
+        techDetails->Add(FormatWithObjects(u"Protocol: %s", proxy->Scheme().toUpper()));
         techDetails->Add(FormatWithObjects(u"Host: %s", proxy->Host()));
         techDetails->Add(FormatWithObjects(u"Port: %d", proxy->Port()));
-        techDetails->Add(FormatWithObjects(
-            u"Method: %s", scheme == u"https"_s ? u"CONNECT"_s : MethodName(request->Method())));
+        techDetails->Add(
+            FormatWithObjects(u"Method: %s", scheme == u"https"_s && !proxy->Scheme().startsWith(u"socks")
+                                                 ? u"CONNECT"_s
+                                                 : MethodName(request->Method())));
     } else {
         techDetails->Add(FormatWithObjects(u"Protocol: %s", scheme.toUpper()));
         techDetails->Add(FormatWithObjects(u"Host: %s", url.host()));
@@ -204,8 +212,11 @@ YPureObject TKapiEvaluator::PostProcess(const YPureObject& processingResult, con
 }
 
 void TKapiEvaluator::AddProxyLine(const YRequest& request, const YPureStringList& techDetails) {
-    if (const YProxyServer proxy = ProxyServerOf(request))
-        techDetails->Add(FormatWithObjects(u"Proxy: %s", ProxyText(*proxy)));
+    const TProxyChoice choice = ProxyChoiceOf(request);
+    if (!choice.problem.isEmpty())
+        techDetails->Add(u"Proxy: "_s + choice.problem);
+    if (choice.server)
+        techDetails->Add(FormatWithObjects(u"Proxy: %s", ProxyText(*choice.server)));
 }
 
 YPureObject TKapiEvaluator::CommunicationError(const QString& title, const QString& solution,

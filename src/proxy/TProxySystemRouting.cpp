@@ -1,6 +1,7 @@
 #include "TProxySystemRouting.h"
 
 #include "Proxy.h"
+#include "ProxyAutomatic.h"
 #include "TProxyServersByString.h"
 #include "TPureLog.h"
 #include "TPureStringList.h"
@@ -20,55 +21,82 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// "host:port" of a proxy URL such as "http://user:secret@proxy:3128/"; empty for a scheme other
-// than http (an HTTPS or SOCKS proxy cannot be used here). The login in the URL is dropped: it
-// must never reach the definitions, which are logged. Without a port, curl's default 1080.
+// The schemes libcurl can speak to a proxy; "http" is the default and is not written out.
+bool IsProxyScheme(const QString& scheme) {
+    static const QStringList schemes{u"http"_s,    u"https"_s,  u"socks4"_s,
+                                     u"socks4a"_s, u"socks5"_s, u"socks5h"_s};
+    return schemes.contains(scheme);
+}
+
+// "host:port", or "scheme://host:port" for a proxy other than plain HTTP, of a proxy URL such
+// as "http://user:secret@proxy:3128/"; empty for a scheme libcurl cannot use as a proxy. The
+// login in the URL is dropped: it must never reach the definitions, which are logged. Without
+// a port, curl's default 1080.
 QString ProxyFromUrl(QString url) {
     url = url.trimmed();
     if (url.isEmpty())
         return {};
-    const qsizetype scheme = url.indexOf(u"://");
-    if (scheme >= 0) {
-        if (url.left(scheme).compare(u"http", Qt::CaseInsensitive) != 0)
+    QString scheme = u"http"_s;
+    if (const qsizetype end = url.indexOf(u"://"); end >= 0) {
+        scheme = url.left(end).toLower();
+        if (!IsProxyScheme(scheme))
             return {};
-        url = url.mid(scheme + 3);
+        url = url.mid(end + 3);
     }
     url = url.left(url.indexOf(u'/'));
     url = url.mid(url.lastIndexOf(u'@') + 1);
     if (url.isEmpty())
         return {};
-    return url.contains(u':') ? url : url + u":1080";
+    if (!url.contains(u':'))
+        url += u":1080"_s;
+    return scheme == u"http" ? url : scheme + u"://" + url;
 }
 
-// Masks for one no_proxy or ignore-hosts entry: a domain and every host below it.
-QStringList BypassMasks(QString entry) {
+// One no_proxy or ignore-hosts entry: masks for a domain and every host below it, or, for
+// address ranges and IPv6 addresses, which no mask can express, an entry of libcurl's own
+// no_proxy list (without brackets and port).
+void AddBypass(QString entry, QStringList& masks, QStringList& libcurlEntries) {
     entry = entry.trimmed().toLower();
+    if (entry.startsWith(u'[')) {
+        const qsizetype end = entry.indexOf(u']');
+        if (end > 1)
+            libcurlEntries << entry.mid(1, end - 1);
+        return;
+    }
+    if (entry.count(u':') > 1 || entry.contains(u'/')) {
+        libcurlEntries << entry;
+        return;
+    }
     static const QRegularExpression port(u":\\d+$"_s);
-    if (!entry.startsWith(u'['))
-        entry.remove(port);
-    if (entry.isEmpty() || entry.contains(u'/')) // address ranges cannot be written as masks
-        return {};
-    if (entry == u"*")
-        return {entry};
+    entry.remove(port);
+    if (entry.isEmpty())
+        return;
+    if (entry == u"*") {
+        masks << entry;
+        return;
+    }
     if (entry.startsWith(u"*."))
         entry = entry.mid(2);
     else if (entry.startsWith(u'.'))
         entry = entry.mid(1);
     if (entry.isEmpty() || entry.contains(u'*'))
-        return {};
-    return {entry, u"*."_s + entry};
+        return;
+    masks << entry << u"*."_s + entry;
 }
 
-QString BypassDefinitions(const QStringList& entries) {
+// The bypass definitions and libcurl's no_proxy list of the entries.
+std::pair<QString, QString> Bypass(const QStringList& entries) {
     QStringList masks;
+    QStringList libcurlEntries;
     for (const QString& entry : entries)
-        masks << BypassMasks(entry);
-    return masks.join(u' ');
+        AddBypass(entry, masks, libcurlEntries);
+    return {masks.join(u' '), libcurlEntries.join(u',')};
 }
 
 QString Environment(const char* lowerName, const char* upperName) {
@@ -159,16 +187,23 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::DefinitionsFromEnvironmen
     if (const QString server = ProxyFromUrl(allProxy); !server.isEmpty())
         items << server;
     if (items.isEmpty())
-        return {u"none"_s, {}, {}};
-    return {u"environment"_s, items.join(u' '), BypassDefinitions(noProxy.split(u',', Qt::SkipEmptyParts))};
+        return {u"none"_s, {}, {}, {}, false, {}};
+    const auto [bypass, libcurlNoProxy] = Bypass(noProxy.split(u',', Qt::SkipEmptyParts));
+    return {u"environment"_s, items.join(u' '), bypass, libcurlNoProxy, false, {}};
 }
 
-TProxySystemRouting::TDefinitions
-TProxySystemRouting::DefinitionsFromGnome(const QString& mode, const QString& httpsHost,
-                                          const QString& httpsPort, const QString& httpHost,
-                                          const QString& httpPort, const QString& ignoreHosts) {
-    if (Unquoted(mode) != u"manual")
-        return {u"none"_s, {}, {}};
+TProxySystemRouting::TDefinitions TProxySystemRouting::DefinitionsFromGnome(
+    const QString& mode, const QString& httpsHost, const QString& httpsPort, const QString& httpHost,
+    const QString& httpPort, const QString& ignoreHosts, const QString& autoconfigUrl) {
+    const QString modeName = Unquoted(mode);
+    if (modeName == u"auto") {
+        TDefinitions automatic{u"GNOME settings"_s, {}, {}, {}, true, {}};
+        automatic.automatic = true;
+        automatic.pacUrl = Unquoted(autoconfigUrl);
+        return automatic;
+    }
+    if (modeName != u"manual")
+        return {u"none"_s, {}, {}, {}, false, {}};
     QStringList items;
     auto add = [&items](const QString& protocol, const QString& host, const QString& port) {
         const QString name = Unquoted(host);
@@ -179,7 +214,7 @@ TProxySystemRouting::DefinitionsFromGnome(const QString& mode, const QString& ht
     add(u"https"_s, httpsHost, httpsPort);
     add(u"http"_s, httpHost, httpPort);
     if (items.isEmpty())
-        return {u"none"_s, {}, {}};
+        return {u"none"_s, {}, {}, {}, false, {}};
     // A GVariant string array: ['localhost', '127.0.0.0/8', '*.corp']
     QString list = ignoreHosts.trimmed();
     if (list.startsWith(u'[') && list.endsWith(u']'))
@@ -187,7 +222,8 @@ TProxySystemRouting::DefinitionsFromGnome(const QString& mode, const QString& ht
     QStringList entries;
     for (const QString& entry : list.split(u',', Qt::SkipEmptyParts))
         entries << Unquoted(entry);
-    return {u"GNOME settings"_s, items.join(u' '), BypassDefinitions(entries)};
+    const auto [bypass, libcurlNoProxy] = Bypass(entries);
+    return {u"GNOME settings"_s, items.join(u' '), bypass, libcurlNoProxy, false, {}};
 }
 
 TProxySystemRouting::TDefinitions TProxySystemRouting::ReadDefinitions() {
@@ -224,6 +260,9 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::ReadGnomeDefinitions(cons
         return none;
     const QString schema = u"org.gnome.system.proxy"_s;
     const QString mode = Gsettings(gsettings, schema, u"mode"_s);
+    if (Unquoted(mode) == u"auto")
+        return DefinitionsFromGnome(mode, {}, {}, {}, {}, {},
+                                    Gsettings(gsettings, schema, u"autoconfig-url"_s));
     if (Unquoted(mode) != u"manual")
         return none;
     return DefinitionsFromGnome(mode, Gsettings(gsettings, schema + u".https", u"host"_s),
@@ -234,7 +273,50 @@ TProxySystemRouting::TDefinitions TProxySystemRouting::ReadGnomeDefinitions(cons
 }
 
 YProxyServer TProxySystemRouting::ServerForConnectTo(const QString& protocol, const QString& host) const {
-    return ServerFromDefinitions(ReadDefinitions(), protocol, host);
+    QString authority = host;
+    if (authority.contains(u':') && !authority.startsWith(u'['))
+        authority = u'[' + authority + u']';
+    return ChoiceForUrl(protocol + u"://" + authority + u'/').server;
+}
+
+TProxyChoice TProxySystemRouting::ChoiceForUrl(const QString& url) const {
+    const QUrl parsed(url);
+    const QString protocol = parsed.scheme().toLower();
+    const QString host = parsed.host();
+    const TDefinitions definitions = ReadDefinitions();
+    if (!definitions.automatic)
+        return {ServerFromDefinitions(definitions, protocol, host), {}};
+
+    TPureLog& log = ProxyLog();
+    log.Separate(llInfo);
+    log.Progress(this, u"System proxy settings from %s", definitions.source);
+    if (definitions.pacUrl.isEmpty())
+        log.Progress(this, u"Automatic configuration by WPAD");
+    else
+        log.Progress(this, u"Automatic configuration from PAC %s", definitions.pacUrl);
+    // The script sees the address without a login or fragment, as in a browser.
+    const QString asked =
+        parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+    const std::optional<QStringList> proxies = ProxiesFromLibrary(asked, LibraryAnswerWait);
+    TProxyChoice choice;
+    if (!proxies) {
+        choice.problem =
+            FormatWithObjects(u"%s %s: no answer from the proxy library within %d s",
+                              definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
+                              definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s : definitions.pacUrl,
+                              int(LibraryAnswerWait.count() / 1000));
+    } else {
+        log.Progress(this, u"Proxies=\"%s\"", proxies->join(u' '));
+        if (const std::optional<TLibraryProxy> proxy = FirstUsableProxy(*proxies))
+            choice.server = PureNew<TProxyServer>(proxy->host, proxy->port, proxy->scheme);
+        else
+            choice.problem = AutomaticConfigurationProblem(definitions.pacUrl);
+    }
+    if (!choice.problem.isEmpty())
+        log.Warning(this, u"Automatic configuration not used: %s", choice.problem);
+    log.Info(this, u"ServerForConnectTo(aProtocol:\"%s\", aHost:\"%s\") -> %o", protocol, host,
+             choice.server);
+    return choice;
 }
 
 YProxyServer TProxySystemRouting::ServerFromDefinitions(const TDefinitions& definitions,
@@ -244,6 +326,8 @@ YProxyServer TProxySystemRouting::ServerFromDefinitions(const TDefinitions& defi
     log.Progress(this, u"System proxy settings from %s", definitions.source);
     log.Progress(this, u"ProxyDefinitions=\"%s\"", definitions.proxies);
     log.Progress(this, u"BypassDefinitions=\"%s\"", definitions.bypass);
+    if (!definitions.libcurlNoProxy.isEmpty())
+        log.Progress(this, u"NoProxy=\"%s\" (left to libcurl)", definitions.libcurlNoProxy);
 
     YProxyServer defaultServer;
     YProxyServersByString serversByProtocol;
@@ -253,14 +337,20 @@ YProxyServer TProxySystemRouting::ServerFromDefinitions(const TDefinitions& defi
             continue;
         const QString protocolName = parts.size() == 2 ? parts[0] : QString();
         QString serverText = parts.back();
-        if (serverText.startsWith(u"http://"))
-            serverText = serverText.mid(7);
+        // Only the exact lower-case prefix counts, as for "http://".
+        QString scheme = u"http"_s;
+        if (const qsizetype end = serverText.indexOf(u"://"); end >= 0) {
+            scheme = serverText.left(end);
+            if (!IsProxyScheme(scheme))
+                continue;
+            serverText = serverText.mid(end + 3);
+        }
         const QStringList hostAndPort = serverText.split(u':');
         bool isNumber = false;
         const int port = hostAndPort.value(1).toInt(&isNumber);
         if (hostAndPort.size() != 2 || hostAndPort[0].isEmpty() || !isNumber)
             continue;
-        YProxyServer server = PureNew<TProxyServer>(hostAndPort[0], port);
+        YProxyServer server = PureNew<TProxyServer>(hostAndPort[0], port, scheme, definitions.libcurlNoProxy);
         if (protocolName.isEmpty()) {
             defaultServer = server;
         } else {

@@ -216,9 +216,13 @@ TWapiTransferResult TExchange::Run() {
 TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
     std::optional<TWapiProxyServer> proxy;
     if (fSettings.chooseProxy)
-        proxy = fSettings.chooseProxy(fOrigin->scheme, fOrigin->host);
+        proxy = fSettings.chooseProxy(fRequest.url);
     if (proxy) {
         Line(llInfo, true, u"PROXY: Host=%s, Port=%d", proxy->host, proxy->port);
+        if (proxy->scheme != u"http")
+            Line(llInfo, false, u"PROXY: Scheme=%s", proxy->scheme);
+        if (!proxy->noProxy.isEmpty())
+            Line(llInfo, false, u"PROXY: NoProxy=%s", proxy->noProxy);
         if (fSettings.proxyLogin)
             Line(llInfo, false, u"PROXY: BasicAuthorization: UserName=%s", fSettings.proxyLogin->userName);
     } else {
@@ -309,13 +313,17 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     // Larger pieces per write callback: fewer calls and writes for a large file.
     WAPI_SET(CURLOPT_BUFFERSIZE, 256L * 1024);
 
-    // Only our routing decides: libcurl would otherwise take a proxy from the environment.
-    WAPI_SET(CURLOPT_NOPROXY, "");
+    // Only our routing decides: libcurl would otherwise take a proxy from the environment. The
+    // routing hands over only the no_proxy entries it cannot test itself (address ranges, IPv6).
+    WAPI_SET(CURLOPT_NOPROXY, proxy ? proxy->noProxy.toUtf8().constData() : "");
     if (proxy) {
         QString host = proxy->host;
         if (host.contains(u':') && !host.startsWith(u'['))
             host = u'[' + host + u']';
-        WAPI_SET(CURLOPT_PROXY, (u"http://"_s + host).toUtf8().constData());
+        // An HTTPS proxy's certificate is verified like the server's.
+        WAPI_SET(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+        WAPI_SET(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+        WAPI_SET(CURLOPT_PROXY, (proxy->scheme + u"://" + host).toUtf8().constData());
         WAPI_SET(CURLOPT_PROXYPORT, long(proxy->port));
         if (fSettings.proxyLogin) {
             WAPI_SET(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));

@@ -24,10 +24,14 @@ struct TWapiCredentials {
     QString password;
 };
 
-// An HTTP proxy as the routing chose it.
+// A proxy as the routing chose it: its own protocol ("http", "https", "socks4", "socks4a",
+// "socks5", "socks5h"), host and port, and the hosts libcurl's no_proxy rules send past it
+// (comma-separated, empty for none).
 struct TWapiProxyServer {
     QString host;
     int port = 0;
+    QString scheme = QStringLiteral("http");
+    QString noProxy = {};
 };
 
 // What one exchange sends: the method ("GET", "POST", "PUT", "DELETE", "HEAD", "OPTIONS",
@@ -44,9 +48,10 @@ struct TWapiTransferRequest {
 // How the engine reaches its user while the exchange runs. Every callback runs on the thread
 // that called Perform; exceptions they raise end the exchange and leave Perform unchanged.
 struct TWapiTransferSettings {
-    // Asked once, with the scheme and host of the request's URL; no answer or no callback
-    // means a direct connection. Redirects keep the proxy chosen for the first URL.
-    std::function<std::optional<TWapiProxyServer>(const QString& protocol, const QString& host)> chooseProxy;
+    // Asked once, with the request's URL; no answer or no callback means a direct connection.
+    // Redirects keep the proxy chosen for the first URL (but its no_proxy list is applied to
+    // each host).
+    std::function<std::optional<TWapiProxyServer>(const QString& url)> chooseProxy;
     // Basic credentials for the chosen proxy, sent with the first request; unused without a proxy.
     std::optional<TWapiCredentials> proxyLogin;
     TWapiTimeouts timeouts;
@@ -84,7 +89,8 @@ struct TWapiTransferSettings {
 // first connection to the server did.
 //
 // Log lines emitted through onLine: Info "OpenSSL loaded (%s from \"%s\")", "PROXY: Host=%s,
-// Port=%d" (after a separator), "PROXY: BasicAuthorization: UserName=%s", "PROXY: not used",
+// Port=%d" (after a separator), "PROXY: Scheme=%s" (not for http), "PROXY: NoProxy=%s",
+// "PROXY: BasicAuthorization: UserName=%s", "PROXY: not used",
 // "HTTP: BasicAuthorization: UserName=%s", "SSL: VerifyPeer: Certificate: Subject=\"%s\",
 // Issuer=\"%s\", Serial=%s", "SSL: Session resumed", "HTTP: Redirect(%d) %s: %s" (after a
 // separator); Progress "HTTP: Connect", "HTTP: Disconnect", and with traceWire "HTTP: %s" and

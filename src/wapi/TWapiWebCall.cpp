@@ -106,10 +106,11 @@ TWapiTransferRequest TWapiWebCall::TransferRequest() const {
 TWapiTransferSettings TWapiWebCall::TransferSettings() {
     TWapiTransferSettings settings;
     if (const YProxyConfig& proxy = fRequest->Proxy()) {
-        settings.chooseProxy = [routing = proxy->Routing()](const QString& protocol, const QString& host) {
+        settings.chooseProxy = [routing = proxy->Routing()](const QString& url) {
             std::optional<TWapiProxyServer> chosen;
-            if (const YProxyServer server = routing->ServerForConnectTo(protocol, host))
-                chosen = TWapiProxyServer{server->Host(), server->Port()};
+            if (const YProxyServer server = routing->ChoiceForUrl(url).server)
+                chosen =
+                    TWapiProxyServer{server->Host(), server->Port(), server->Scheme(), server->NoProxy()};
             return chosen;
         };
         if (const YProxyAuthorization& login = proxy->Authorization())

@@ -6,6 +6,7 @@
 #include "TKapiProduct.h"
 #include "TKelvoSimulator.h"
 #include "TTandrelConfig.h"
+#include "TTestHttpServer.h"
 #include "TTestKeyring.h"
 #include "TTestProxy.h"
 
@@ -16,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -747,6 +750,78 @@ TEST_F(CliProgram, AProxyThatRefusesTheTunnelIsNamedAndNotBlamedOnTheServer) {
     EXPECT_THAT(unreachable.err.toStdString(),
                 HasSubstr("  Proxy: 127.0.0.1:9\n  Protocol: HTTP\n"
                           "  Host: 127.0.0.1\n  Port: 9\n  Method: CONNECT\n"));
+}
+
+// GNOME's proxy mode "auto" with a PAC file served on loopback: the desktop settings in a
+// keyfile of the test's own, written with the real gsettings and read by libproxy's GNOME
+// plug-in in each run of the program.
+TEST_F(CliProgram, TheDesktopsPacFileChoosesTheProxy) {
+    const QString gsettings = QStandardPaths::findExecutable(u"gsettings"_s);
+    if (TTestProxy::Executable().isEmpty() || gsettings.isEmpty())
+        GTEST_SKIP() << "tinyproxy or gsettings is not installed (scripts/deps.sh installs them)";
+    const TTestProxy open({});
+    const TTestProxy guarded({TTestProxy::TLogin{u"pac.user"_s, u"Proxy-Heslo-7"_s}, {}});
+    std::mutex scriptLock;
+    std::string script;
+    TTestHttpServer pacServer;
+    pacServer.Routes().Get("/proxy.pac", [&](const httplib::Request&, httplib::Response& response) {
+        const std::scoped_lock guard(scriptLock);
+        response.set_content(script, "application/x-ns-proxy-autoconfig");
+    });
+    pacServer.Start();
+    auto serve = [&](const QString& answer) {
+        const std::scoped_lock guard(scriptLock);
+        script = "function FindProxyForURL(url, host) {\n  return \"" + answer.toStdString() + "\";\n}\n";
+    };
+
+    fEnvironment.insert(u"XDG_CONFIG_HOME"_s, Path("config"));
+    fEnvironment.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
+    fEnvironment.insert(u"DESKTOP_SESSION"_s, u"gnome"_s); // libproxy reads GNOME's settings only there
+    auto set = [&](const QString& key, const QString& value) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto variable = fEnvironment.cbegin(); variable != fEnvironment.cend(); ++variable)
+            environment.insert(variable.key(), variable.value());
+        process.setProcessEnvironment(environment);
+        process.start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value});
+        ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
+            << process.readAllStandardError().toStdString();
+    };
+    set(u"mode"_s, u"auto"_s);
+    set(u"autoconfig-url"_s, pacServer.Url(u"/proxy.pac"_s));
+    const QStringList products = ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s;
+
+    serve(u"PROXY 127.0.0.1:%1"_s.arg(open.Port()));
+    const TRun proxied = Run(products);
+    EXPECT_EQ(proxied.exitCode, 0) << proxied.err.toStdString();
+    EXPECT_EQ(proxied.err, QString()) << "the proxy library and its helpers print nothing";
+    EXPECT_THAT(proxied.out.toStdString(), HasSubstr(kCompany.toStdString()));
+    EXPECT_THAT(open.Log().toStdString(), HasSubstr("CONNECT"));
+
+    // The proxy's own login, Basic, given to the program as to any proxy.
+    serve(u"PROXY 127.0.0.1:%1; DIRECT"_s.arg(guarded.Port()));
+    fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"Proxy-Heslo-7"_s);
+    const TRun withLogin = Run(ServerArguments() << u"--proxy-user"_s << u"pac.user"_s << u"--user"_s
+                                                 << u"horak.ucetni"_s << u"products"_s);
+    fEnvironment.remove(u"TANDREL_PROXY_PASSWORD"_s);
+    EXPECT_EQ(withLogin.exitCode, 0) << withLogin.err.toStdString();
+    EXPECT_THAT(guarded.Log().toStdString(), HasSubstr("CONNECT"));
+
+    const QString openLog = open.Log();
+    serve(u"DIRECT"_s);
+    const TRun direct = Run(products);
+    EXPECT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+    EXPECT_EQ(open.Log(), openLog);
+
+    // A PAC file nobody serves: the program goes direct, and where that fails too, the expert
+    // learns why no proxy was used.
+    set(u"autoconfig-url"_s, u"http://127.0.0.1:9/proxy.pac"_s);
+    const TRun unreachable = Run({u"--kelvo-url"_s, u"https://127.0.0.1:9/installgate/iginfo/StartSession"_s,
+                                  u"--user"_s, u"horak.ucetni"_s, u"products"_s});
+    EXPECT_EQ(unreachable.exitCode, 6) << unreachable.err.toStdString();
+    EXPECT_THAT(
+        unreachable.err.toStdString(),
+        HasSubstr("  Proxy: PAC http://127.0.0.1:9/proxy.pac: Failed to connect to 127.0.0.1 port 9"));
 }
 
 TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {

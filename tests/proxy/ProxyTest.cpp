@@ -28,12 +28,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QString ServerText(const YProxyServer& server) {
-    return server ? server->Host() + u':' + QString::number(server->Port()) : u"direct"_s;
+    if (!server)
+        return u"direct"_s;
+    const QString address = server->Host() + u':' + QString::number(server->Port());
+    return server->Scheme() == u"http" ? address : server->Scheme() + u"://" + address;
 }
 
 QString Choose(const QString& proxies, const QString& bypass, const QString& protocol, const QString& host) {
     auto routing = PureNew<TProxySystemRouting>();
-    return ServerText(routing->ServerFromDefinitions({u"test"_s, proxies, bypass}, protocol, host));
+    return ServerText(
+        routing->ServerFromDefinitions({u"test"_s, proxies, bypass, {}, false, {}}, protocol, host));
 }
 
 // Sets proxy variables for one test and removes them afterwards.
@@ -83,6 +87,9 @@ TEST(TProxySystemRouting, ChoosesFromTheDefinitions) {
         {u"p:8080", u"srv[0-4].corp", u"https", u"srv5.corp", u"p:8080"},
         {u"p:8080", u"srv[!0-4].corp", u"https", u"srv5.corp", u"direct"},
         {u"", u"", u"https", u"kelvo.example", u"direct"},
+        {u"https=socks5h://s:1080 http://a:1", u"", u"https", u"kelvo.example", u"socks5h://s:1080"},
+        {u"https=https://tls.proxy:443", u"", u"https", u"kelvo.example", u"https://tls.proxy:443"},
+        {u"ftp://f:21 Socks5://g:1", u"", u"https", u"kelvo.example", u"direct"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Choose(QString::fromUtf16(c.proxies), QString::fromUtf16(c.bypass),
@@ -104,8 +111,10 @@ TEST(TProxySystemRouting, TurnsTheEnvironmentIntoDefinitions) {
     } cases[] = {
         {u"http://user:secret@b:443/", u"a:80", u"", u"", u"https=b:443 http=a:80", u""},
         {u"", u"", u"http://proxy", u"", u"proxy:1080", u""},
-        {u"socks5://s:1080", u"", u"", u"", u"", u""},
-        {u"", u"http://a:3128", u"", u".corp.example, localhost:8080,10.0.0.0/8, *.lan,*", u"http=a:3128",
+        {u"socks5://s:1080", u"", u"SOCKS5H://user:pw@t", u"", u"https=socks5://s:1080 socks5h://t:1080",
+         u""},
+        {u"https://tls.proxy:8443", u"ftp://f:21", u"", u"", u"https=https://tls.proxy:8443", u""},
+        {u"", u"http://a:3128", u"", u".corp.example, localhost:8080, *.lan,*", u"http=a:3128",
          u"corp.example *.corp.example localhost *.localhost lan *.lan *"},
     };
     for (const auto& c : cases) {
@@ -114,7 +123,19 @@ TEST(TProxySystemRouting, TurnsTheEnvironmentIntoDefinitions) {
             QString::fromUtf16(c.noProxy));
         EXPECT_EQ(definitions.proxies, QString::fromUtf16(c.proxies));
         EXPECT_EQ(definitions.bypass, QString::fromUtf16(c.bypass));
+        EXPECT_EQ(definitions.libcurlNoProxy, QString());
     }
+    // Address ranges and IPv6 addresses are no masks: libcurl's own no_proxy rules test them,
+    // unchanged but for the brackets and port of an IPv6 address.
+    const auto ranges = TProxySystemRouting::DefinitionsFromEnvironment(
+        u"http://p:3128"_s, {}, {}, u"127.0.0.0/8,::1, [::1]:8080,fd00::/8,[2001:db8::1],host.lan"_s);
+    EXPECT_EQ(ranges.bypass, u"host.lan *.host.lan"_s);
+    EXPECT_EQ(ranges.libcurlNoProxy, u"127.0.0.0/8,::1,::1,fd00::/8,2001:db8::1"_s);
+    EXPECT_EQ(ServerText(PureNew<TProxySystemRouting>()->ServerFromDefinitions(ranges, u"https"_s, u"::1"_s)),
+              u"p:3128"_s)
+        << "the routing names the proxy; libcurl sends ::1 past it";
+    EXPECT_EQ(PureNew<TProxySystemRouting>()->ServerFromDefinitions(ranges, u"https"_s, u"a"_s)->NoProxy(),
+              ranges.libcurlNoProxy);
 }
 
 TEST(TProxySystemRouting, ReadsTheSessionEnvironmentOnEveryCall) {
@@ -139,6 +160,11 @@ TEST(TProxySystemRouting, TurnsGnomeSettingsIntoDefinitions) {
         u"['localhost', '127.0.0.0/8', '*.corp']"_s);
     EXPECT_EQ(manual.proxies, u"https=secure.proxy:3129 http=plain.proxy:3128"_s);
     EXPECT_EQ(manual.bypass, u"localhost *.localhost corp *.corp"_s);
+    EXPECT_EQ(manual.libcurlNoProxy, u"127.0.0.0/8"_s);
+    const auto automatic = TProxySystemRouting::DefinitionsFromGnome(u"'auto'"_s, {}, {}, {}, {}, {},
+                                                                     u"'http://wpad.corp/proxy.pac'"_s);
+    EXPECT_TRUE(automatic.automatic);
+    EXPECT_EQ(automatic.pacUrl, u"http://wpad.corp/proxy.pac"_s);
     EXPECT_EQ(TProxySystemRouting::DefinitionsFromGnome(u"'none'"_s, u"'a'"_s, u"1"_s, {}, {}, {}).proxies,
               QString());
     EXPECT_EQ(TProxySystemRouting::DefinitionsFromGnome(u"'manual'"_s, u"''"_s, u"0"_s, {}, {}, {}).proxies,

@@ -142,7 +142,7 @@ TEST_F(WapiConnectionPool, AConnectionServesOnlyTheRouteItWasMadeFor) {
     const TTestProxy proxy({});
     const auto through = [&proxy] {
         TWapiTransferSettings settings;
-        settings.chooseProxy = [port = proxy.Port()](const QString&, const QString&) {
+        settings.chooseProxy = [port = proxy.Port()](const QString&) {
             return std::optional<TWapiProxyServer>(TWapiProxyServer{u"127.0.0.1"_s, port});
         };
         return settings;

@@ -156,7 +156,7 @@ TEST(WapiExchangeFailure, AMissingTlsBackendIsALoadLibraryErrorBeforeAnyConnecti
         return TOpenSslBackend{false, {}, {}, {u"libcrypto.so.3"_s, u"SSL_CTX_new"_s}};
     };
     bool proxyAsked = false;
-    settings.chooseProxy = [&](const QString&, const QString&) {
+    settings.chooseProxy = [&](const QString&) {
         proxyAsked = true;
         return std::optional<TWapiProxyServer>();
     };

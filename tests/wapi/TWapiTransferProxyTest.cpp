@@ -33,8 +33,8 @@ protected:
     // Settings that route through the proxy and record what the routing was asked.
     TWapiTransferSettings Through(const TTestProxy& proxy, std::optional<TWapiCredentials> login = {}) {
         TWapiTransferSettings settings;
-        settings.chooseProxy = [this, port = proxy.Port()](const QString& protocol, const QString& host) {
-            fAsked.append(protocol + u' ' + host);
+        settings.chooseProxy = [this, port = proxy.Port()](const QString& url) {
+            fAsked.append(url);
             return std::optional<TWapiProxyServer>(TWapiProxyServer{u"127.0.0.1"_s, port});
         };
         settings.proxyLogin = std::move(login);
@@ -55,7 +55,7 @@ TEST_F(WapiProxy, PlainHttpGoesThroughTheChosenProxy) {
     const TTestProxy proxy({});
     const TWapiRun run = RunTransfer(Get(fPlain->Url(u"/hello"_s)), Through(proxy));
     EXPECT_EQ(run.Response().content, "Hello, Tandrel");
-    EXPECT_EQ(fAsked, QStringList{u"http 127.0.0.1"_s});
+    EXPECT_EQ(fAsked, QStringList{fPlain->Url(u"/hello"_s)});
     EXPECT_NE(fPlainSeen->Last().Header("Via").find("tinyproxy"), std::string::npos);
     const qsizetype proxyLine = run.LineIndex(u"PROXY: Host=127.0.0.1, Port=%1"_s.arg(proxy.Port()));
     ASSERT_GE(proxyLine, 0);
@@ -69,7 +69,7 @@ TEST_F(WapiProxy, HttpsTunnelsWithTheProxyLoginAndRedirectsKeepTheProxy) {
     const TWapiRun run = RunTransfer(Get(fServer->Url(u"/redirect/2"_s)),
                                      Through(proxy, TWapiCredentials{u"user"_s, u"secret"_s}));
     EXPECT_EQ(run.Response().content, "arrived");
-    EXPECT_EQ(fAsked, QStringList{u"https 127.0.0.1"_s});
+    EXPECT_EQ(fAsked, QStringList{fServer->Url(u"/redirect/2"_s)}) << "asked once, for the first URL";
     EXPECT_TRUE(run.HasLine(u"PROXY: BasicAuthorization: UserName=user"_s));
     EXPECT_TRUE(run.sent.startsWith(QByteArray("CONNECT 127.0.0.1:" + QByteArray::number(fServer->Port()))));
     EXPECT_TRUE(run.sent.contains(QByteArray("Proxy-Authorization: Basic " + QByteArray(16, '*') + "\r\n")));
@@ -112,4 +112,23 @@ TEST_F(WapiProxy, ALoginWithoutAChosenProxyIsNotUsed) {
     EXPECT_TRUE(run.HasLine(u"PROXY: not used"_s));
     EXPECT_FALSE(run.HasLine(u"PROXY: BasicAuthorization"_s));
     EXPECT_FALSE(fPlainSeen->Last().Has("Proxy-Authorization"));
+}
+
+// Address ranges and IPv6 addresses of an ignore list travel with the chosen proxy, and
+// libcurl's own no_proxy rules send those hosts past it.
+TEST_F(WapiProxy, TheProxysNoProxyListSendsMatchingHostsPastIt) {
+    const TTestProxy proxy({});
+    for (const auto& [noProxy, viaProxy] :
+         {std::pair{u"127.0.0.0/8"_s, false}, std::pair{u"::1,10.0.0.0/8"_s, true}}) {
+        SCOPED_TRACE(noProxy.toStdString());
+        TWapiTransferSettings settings;
+        settings.chooseProxy = [&, port = proxy.Port()](const QString&) {
+            return std::optional<TWapiProxyServer>(
+                TWapiProxyServer{u"127.0.0.1"_s, port, u"http"_s, noProxy});
+        };
+        const TWapiRun run = RunTransfer(Get(fPlain->Url(u"/hello"_s)), settings);
+        EXPECT_EQ(run.Response().content, "Hello, Tandrel");
+        EXPECT_TRUE(run.HasLine(u"PROXY: NoProxy="_s + noProxy));
+        EXPECT_EQ(fPlainSeen->Last().Header("Via").find("tinyproxy") != std::string::npos, viaProxy);
+    }
 }
