@@ -10,6 +10,8 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev
     tinyproxy
+    # A proxy that asks for Digest, NTLM or Negotiate logins; the tests start their own.
+    squid
     # The desktop's proxy settings are read with gsettings (and its tests write them with it).
     libglib2.0-bin gsettings-desktop-schemas
     # The wizard: Qt's own texts in Czech and Slovak, the fonts its tests and screenshots are

@@ -6,6 +6,7 @@
 #include "TKelvoSimulator.h"
 #include "TTandrelConfig.h"
 #include "TTestProxy.h"
+#include "TTestSquid.h"
 
 #include <cerrno>
 #include <csignal>
@@ -727,6 +728,23 @@ TEST_F(CliProgram, AProxyThatRefusesTheTunnelIsNamedAndNotBlamedOnTheServer) {
     EXPECT_THAT(unreachable.err.toStdString(),
                 HasSubstr("  Proxy: 127.0.0.1:9\n  Protocol: HTTP\n"
                           "  Host: 127.0.0.1\n  Port: 9\n  Method: CONNECT\n"));
+}
+
+TEST_F(CliProgram, SignsInThroughAProxyThatAsksForADigestLogin) {
+    const TTestSquid squid({{TTestSquid::TMethod::Digest}});
+    const QStringList arguments = ServerArguments()
+                                  << u"--proxy"_s << u"127.0.0.1:%1"_s.arg(squid.Port()) << u"--proxy-user"_s
+                                  << u"user"_s << u"--user"_s << u"horak.ucetni"_s << u"products"_s;
+    fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"secret"_s);
+    const TRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(RequestPaths().isEmpty());
+    EXPECT_THAT(squid.AccessLog().join(u'\n').toStdString(), HasSubstr(" user "));
+
+    fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"wrong"_s);
+    const TRun refused = Run(arguments);
+    EXPECT_EQ(refused.exitCode, 4);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("Přihlášení k proxy serveru se nezdařilo"));
 }
 
 TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {
