@@ -14,6 +14,8 @@ packages=(
     # gnome-keyring only installs the daemon: nothing starts it but the tests' own fixture, on
     # their private session bus with a home of their own.
     libsecret-1-dev gnome-keyring
+    # A proxy that asks for Digest, NTLM or Negotiate logins; the tests start their own.
+    squid
     # The desktop's proxy settings are read with gsettings (and its tests write them with it).
     libglib2.0-bin gsettings-desktop-schemas
     # The desktop's automatic proxy configuration (PAC, WPAD) through libproxy: the library, its

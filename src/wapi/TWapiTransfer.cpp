@@ -18,8 +18,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QByteArrayList>
+#include <QStringList>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -28,6 +30,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kBodySinkName = u"EWapiBodySinkError"_s;
+
+// The proxy login methods that use the entered password.
+constexpr unsigned long kProxyPasswordMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
+
+// "Negotiate, Digest" for a set of libcurl's authorization bits.
+QString ProxyMethodNames(unsigned long methods) {
+    static const std::pair<unsigned long, const char*> names[] = {{CURLAUTH_NEGOTIATE, "Negotiate"},
+                                                                  {CURLAUTH_NTLM, "NTLM"},
+                                                                  {CURLAUTH_DIGEST, "Digest"},
+                                                                  {CURLAUTH_BASIC, "Basic"}};
+    QStringList offered;
+    for (const auto& [bit, name] : names)
+        if (methods & bit)
+            offered << QString::fromLatin1(name);
+    return offered.join(u", ");
+}
 
 // Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
 class ECurlSetupError : public EPureException {
@@ -106,6 +124,7 @@ private:
     TWapiTransferResult RunOnHandle(TWapiCurlHandle& handle);
     void SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxyServer>& proxy);
     void SetUpHop(TWapiCurlHandle& handle, const QString& method, bool sendBody, const QString& url);
+    bool RetryProxyWithoutTicket(TWapiCurlHandle& handle, CURLcode code);
     TWapiTransferResult ResponseOf(const QString& url, const QString& method, int status);
     TWapiTransferFailure FailureOf(TWapiCurlHandle& handle, CURLcode code) const;
 
@@ -153,6 +172,8 @@ private:
     const TWapiTransferSettings& fSettings;
     TWapiCurlHandle* fHandle = nullptr;
     QString fAdditionalCaFile;
+    // The proxy login methods libcurl may answer a proxy's demand with.
+    unsigned long fProxyMethods = CURLAUTH_NONE;
     // Set when the exchange ended with a whole response: its connection may serve the next one.
     bool fConnectionReusable = false;
     const TWapiCertificateWitness fCertificateWitness = [this](const TWapiCertificateCheck& check) {
@@ -252,6 +273,8 @@ TWapiTransferResult TExchange::RunOnHandle(TWapiCurlHandle& handle) {
             return GeneralFailure(
                 kWapiReplyTooLongName.toString(),
                 FormatWithObjects(u"Reply longer than %d bytes", TWapiTransfer::kMaxContentInMemory));
+        if (RetryProxyWithoutTicket(handle, code))
+            continue;
         if (code != CURLE_OK && code != CURLE_PARTIAL_FILE) {
             // A proxy that refuses the tunnel answers CONNECT with a status of its own.
             const long tunnelStatus = handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
@@ -325,11 +348,17 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
         WAPI_SET(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
         WAPI_SET(CURLOPT_PROXY, (proxy->scheme + u"://" + host).toUtf8().constData());
         WAPI_SET(CURLOPT_PROXYPORT, long(proxy->port));
-        if (fSettings.proxyLogin) {
-            WAPI_SET(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-            WAPI_SET(CURLOPT_PROXYUSERNAME, fSettings.proxyLogin->userName.toUtf8().constData());
-            WAPI_SET(CURLOPT_PROXYPASSWORD, fSettings.proxyLogin->password.toUtf8().constData());
-        }
+        // libcurl sends no credentials before the proxy names its methods, then answers with the
+        // strongest one offered, so a password never travels in a weaker form than the proxy
+        // asks for. Negotiate needs no password (the user's Kerberos ticket), so it is tried even
+        // without a login; winbind's NTLM would start a program of the system's and is left out.
+        fProxyMethods =
+            fSettings.proxyLogin ? kProxyPasswordMethods | CURLAUTH_NEGOTIATE : CURLAUTH_NEGOTIATE;
+        WAPI_SET(CURLOPT_PROXYAUTH, long(fProxyMethods));
+        WAPI_SET(CURLOPT_PROXYUSERNAME,
+                 fSettings.proxyLogin ? fSettings.proxyLogin->userName.toUtf8().constData() : "");
+        WAPI_SET(CURLOPT_PROXYPASSWORD,
+                 fSettings.proxyLogin ? fSettings.proxyLogin->password.toUtf8().constData() : "");
     } else {
         WAPI_SET(CURLOPT_PROXY, "");
     }
@@ -408,6 +437,25 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fCollector.Clear();
     fErrorBuffer[0] = '\0';
     fVerifyFailure.clear();
+}
+
+// A proxy that offers Negotiate beside the password methods gets Negotiate first; when that fails
+// (no Kerberos ticket here, or one the proxy does not take) the hop is asked once more with the
+// entered password, in the strongest of the other methods the proxy offered.
+bool TExchange::RetryProxyWithoutTicket(TWapiCurlHandle& handle, CURLcode code) {
+    const long status = code == CURLE_OK ? handle.Info<long>(CURLINFO_RESPONSE_CODE)
+                                         : handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
+    if (status != 407)
+        return false;
+    const auto offered = static_cast<unsigned long>(handle.Info<long>(CURLINFO_PROXYAUTH_AVAIL));
+    Line(llInfo, false, u"PROXY: Login refused; methods offered: %s", ProxyMethodNames(offered));
+    if (!(fProxyMethods & CURLAUTH_NEGOTIATE) || !(offered & CURLAUTH_NEGOTIATE) ||
+        !(offered & fProxyMethods & kProxyPasswordMethods))
+        return false;
+    fProxyMethods &= ~CURLAUTH_NEGOTIATE;
+    Line(llInfo, false, u"PROXY: Negotiate failed; trying %s", ProxyMethodNames(offered & fProxyMethods));
+    WAPI_SET(CURLOPT_PROXYAUTH, long(fProxyMethods));
+    return true;
 }
 
 TWapiTransferResult TExchange::ResponseOf(const QString& url, const QString& method, int status) {

@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
 #include <openssl/bn.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -35,11 +39,9 @@ X509_STORE* SharedTrustStore(CURL* handle, const QString& additionalCaFile) {
             return nullptr;
         char* bundle = nullptr;
         char* folder = nullptr;
-        // Missing system roots are not an error here: then only the additional CA is trusted.
-        if (curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle)
-            (void)X509_STORE_load_file(store, bundle);
-        if (curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
-            (void)X509_STORE_load_path(store, folder);
+        (void)curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle);
+        (void)curl_easy_getinfo(handle, CURLINFO_CAPATH, &folder);
+        WapiLoadSystemRoots(store, QString::fromLocal8Bit(bundle), QString::fromLocal8Bit(folder));
         if (!additionalCaFile.isEmpty() &&
             X509_STORE_load_file(store, additionalCaFile.toLocal8Bit().constData()) != 1) {
             X509_STORE_free(store);
@@ -100,6 +102,17 @@ int OnVerify(int preverified, X509_STORE_CTX* store) {
 }
 
 } // namespace
+
+void WapiLoadSystemRoots(X509_STORE* store, const QString& bundle, const QString& folder) {
+    // Missing system roots are not an error here: then only the additional CA is trusted.
+    static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+$"));
+    const bool hashed =
+        !folder.isEmpty() && !QDir(folder).entryList(QDir::Files | QDir::System).filter(hashName).isEmpty();
+    if (hashed)
+        (void)X509_STORE_load_path(store, QFile::encodeName(folder).constData());
+    else if (!bundle.isEmpty())
+        (void)X509_STORE_load_file(store, QFile::encodeName(bundle).constData());
+}
 
 void WapiPreloadTrustStore(const QString& additionalCaFile) {
     try {

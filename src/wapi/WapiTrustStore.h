@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <curl/curl.h>
+#include <openssl/types.h>
 
 // The certificates the web calls trust, and how a TLS context of an exchange is given them:
 // the system's roots plus an additional CA file, parsed once and shared, and a
@@ -23,6 +24,12 @@ struct TWapiCertificateCheck {
 // Told of every certificate the verification looks at, on the exchange's thread; false fails
 // the handshake.
 using TWapiCertificateWitness = std::function<bool(const TWapiCertificateCheck& check)>;
+
+// Gives the store the system's roots: from the folder of certificates named by their subject's
+// hash when there is one, where OpenSSL reads only the issuers a verification asks for, else
+// from the bundle, parsed whole (some tens of milliseconds, paid before the first handshake).
+// Either may be empty.
+void WapiLoadSystemRoots(X509_STORE* store, const QString& bundle, const QString& folder);
 
 // Parses the trusted certificates (the system's and the additional CA file, if any) now, on
 // the calling thread, so that the next exchange finds them ready; any thread, any time. A file

@@ -9,6 +9,7 @@
 #include "TTestHttpServer.h"
 #include "TTestKeyring.h"
 #include "TTestProxy.h"
+#include "TTestSquid.h"
 
 #include <cerrno>
 #include <csignal>
@@ -822,6 +823,23 @@ TEST_F(CliProgram, TheDesktopsPacFileChoosesTheProxy) {
     EXPECT_THAT(
         unreachable.err.toStdString(),
         HasSubstr("  Proxy: PAC http://127.0.0.1:9/proxy.pac: Failed to connect to 127.0.0.1 port 9"));
+}
+
+TEST_F(CliProgram, SignsInThroughAProxyThatAsksForADigestLogin) {
+    const TTestSquid squid({{TTestSquid::TMethod::Digest}});
+    const QStringList arguments = ServerArguments()
+                                  << u"--proxy"_s << u"127.0.0.1:%1"_s.arg(squid.Port()) << u"--proxy-user"_s
+                                  << u"user"_s << u"--user"_s << u"horak.ucetni"_s << u"products"_s;
+    fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"secret"_s);
+    const TRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(RequestPaths().isEmpty());
+    EXPECT_THAT(squid.AccessLog().join(u'\n').toStdString(), HasSubstr(" user "));
+
+    fEnvironment.insert(u"TANDREL_PROXY_PASSWORD"_s, u"wrong"_s);
+    const TRun refused = Run(arguments);
+    EXPECT_EQ(refused.exitCode, 4);
+    EXPECT_THAT(refused.err.toStdString(), HasSubstr("Přihlášení k proxy serveru se nezdařilo"));
 }
 
 TEST_F(CliProgram, AnUnwritableTargetIsRefusedBeforeSigningIn) {

@@ -1,5 +1,6 @@
 #include "../support/QtPrinters.h"
 #include "TTestProxy.h"
+#include "TTestSquid.h"
 #include "WapiClassification.h"
 #include "WapiTestSupport.h"
 
@@ -130,5 +131,69 @@ TEST_F(WapiProxy, TheProxysNoProxyListSendsMatchingHostsPastIt) {
         EXPECT_EQ(run.Response().content, "Hello, Tandrel");
         EXPECT_TRUE(run.HasLine(u"PROXY: NoProxy="_s + noProxy));
         EXPECT_EQ(fPlainSeen->Last().Header("Via").find("tinyproxy") != std::string::npos, viaProxy);
+    }
+}
+
+// Against a squid that asks for other logins than Basic: the strongest method the proxy offers
+// is used, a password never goes out in Basic unless Basic is all the proxy takes, and
+// Negotiate without a Kerberos ticket gives way to the password.
+TEST_F(WapiProxy, TheLoginUsesTheStrongestMethodTheProxyOffers) {
+    using M = TTestSquid::TMethod;
+    const TWapiCredentials right{u"user"_s, u"secret"_s};
+    const TWapiCredentials wrong{u"user"_s, u"wrong"_s};
+    struct Case {
+        const char* name;
+        QList<M> offered;
+        bool secure;
+        std::optional<TWapiCredentials> login;
+        int status;
+        const char* usedScheme; // what the last Proxy-Authorization line names; none when null
+    };
+    for (const Case& c : {
+             Case{"digest", {M::Digest}, true, right, 200, "Digest"},
+             Case{"digest over plain http", {M::Digest}, false, right, 200, "Digest"},
+             Case{"basic and digest", {M::Basic, M::Digest}, true, right, 200, "Digest"},
+             Case{"ntlm and basic", {M::Ntlm, M::Basic}, true, right, 200, "NTLM"},
+             Case{"negotiate without a ticket, then digest",
+                  {M::Negotiate, M::Digest},
+                  true,
+                  right,
+                  200,
+                  "Digest"},
+             Case{"basic only", {M::Basic}, true, right, 200, "Basic"},
+             Case{"wrong password", {M::Digest}, true, wrong, 407, "Digest"},
+             Case{"no login", {M::Digest}, true, std::nullopt, 407, nullptr},
+         }) {
+        SCOPED_TRACE(c.name);
+        const TTestSquid squid({c.offered});
+        TWapiTransferSettings settings;
+        settings.chooseProxy = [port = squid.Port()](const QString&) {
+            return std::optional<TWapiProxyServer>(TWapiProxyServer{u"127.0.0.1"_s, port});
+        };
+        settings.proxyLogin = c.login;
+        const TWapiRun run = RunTransfer(Get((c.secure ? fServer : fPlain)->Url(u"/hello"_s)), settings);
+        const TWapiTransferResponse& response = run.Response();
+        EXPECT_EQ(response.statusCode, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(response.content, "Hello, Tandrel");
+        } else {
+            EXPECT_EQ(WapiClassifyResponse(u"GET", response), scProxyAuthorizationError);
+        }
+        const qsizetype last = run.sent.lastIndexOf("Proxy-Authorization: ");
+        if (!c.usedScheme) {
+            EXPECT_EQ(last, -1);
+            continue;
+        }
+        ASSERT_GE(last, 0);
+        EXPECT_TRUE(run.sent.mid(last + 21).startsWith(c.usedScheme)) << run.sent.mid(last, 40).constData();
+        if (QByteArray(c.usedScheme) != "Basic") {
+            EXPECT_FALSE(run.sent.contains("Proxy-Authorization: Basic"));
+        }
+        if (c.offered.contains(M::Negotiate)) {
+            EXPECT_TRUE(run.HasLine(u"PROXY: Negotiate failed; trying Digest"_s));
+        }
+        if (c.status == 200) {
+            EXPECT_FALSE((c.secure ? fSeen : fPlainSeen)->Last().Has("Proxy-Authorization"));
+        }
     }
 }

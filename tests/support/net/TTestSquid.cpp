@@ -1,0 +1,160 @@
+#include "TTestSquid.h"
+
+#include "TTestRawServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSquid = QStringLiteral("/usr/sbin/squid");
+const QString kHelpers = QStringLiteral("/usr/lib/squid/");
+
+bool AcceptsConnections(int port) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(probe);
+    return connected;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        throw std::runtime_error("Test squid: cannot write " + path.toStdString());
+    // Started as root, squid works as its own user, which must read this and write the logs.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther |
+                        QFile::ReadGroup | QFile::WriteGroup);
+}
+
+// An htpasswd line for squid's Basic helper (MD5 crypt, made by openssl).
+QByteArray HtpasswdLine(const QString& userName, const QString& password) {
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-apr1"), password});
+    if (!openssl.waitForFinished(10000) || openssl.exitCode() != 0)
+        throw std::runtime_error("Test squid: openssl passwd failed");
+    return userName.toUtf8() + ':' + openssl.readAllStandardOutput().trimmed() + '\n';
+}
+
+} // namespace
+
+TTestSquid::TTestSquid(const TOptions& options) {
+    if (!fFolder.isValid() || !Available())
+        throw std::runtime_error("Test squid: squid is not installed or no temporary folder");
+    QFile::setPermissions(fFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                              QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
+    WriteFile(Path(QStringLiteral("digest.passwd")),
+              (options.userName + u':' + options.password + u'\n').toUtf8());
+    WriteFile(Path(QStringLiteral("basic.passwd")), HtpasswdLine(options.userName, options.password));
+    for (const QString& log : {QStringLiteral("cache.log"), QStringLiteral("access.log")})
+        WriteFile(Path(log), {});
+    // The free port is found by binding and releasing it, so another program may take it in
+    // between: then squid exits and the next port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (TryStart(options, UnusedLoopbackPort()))
+            return;
+    QFile log(Path(QStringLiteral("cache.log")));
+    log.open(QIODevice::ReadOnly);
+    throw std::runtime_error("Test squid: squid did not start: " + log.readAll().toStdString());
+}
+
+TTestSquid::~TTestSquid() {
+    Stop();
+}
+
+bool TTestSquid::Available() {
+    return QFileInfo(kSquid).isExecutable() && QFileInfo(kHelpers + u"digest_file_auth").isExecutable();
+}
+
+QStringList TTestSquid::AccessLog() const {
+    QFile file(Path(QStringLiteral("access.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool TTestSquid::TryStart(const TOptions& options, int port) {
+    QString config = QStringLiteral("http_port 127.0.0.1:%1\n"
+                                    "visible_hostname tandrel-test\n"
+                                    "pid_filename %2\n"
+                                    "cache_log %3\n"
+                                    "access_log stdio:%4\n"
+                                    "coredump_dir %5\n"
+                                    "cache deny all\n"
+                                    "shutdown_lifetime 0 seconds\n")
+                         .arg(port)
+                         .arg(Path(QStringLiteral("squid.pid")), Path(QStringLiteral("cache.log")),
+                              Path(QStringLiteral("access.log")), fFolder.path());
+    for (TMethod method : options.methods) {
+        switch (method) {
+        case TMethod::Basic:
+            config += u"auth_param basic program "_s + kHelpers + u"basic_ncsa_auth " +
+                      Path(QStringLiteral("basic.passwd")) + u"\nauth_param basic children 1\n";
+            break;
+        case TMethod::Digest:
+            config += u"auth_param digest program "_s + kHelpers + u"digest_file_auth " +
+                      Path(QStringLiteral("digest.passwd")) +
+                      u"\nauth_param digest children 1\nauth_param digest realm tandrel\n";
+            break;
+        case TMethod::Ntlm:
+            config +=
+                u"auth_param ntlm program "_s + kHelpers + u"ntlm_fake_auth\nauth_param ntlm children 1\n";
+            break;
+        case TMethod::Negotiate:
+            config += u"auth_param negotiate program "_s + kHelpers +
+                      u"negotiate_kerberos_auth -s GSS_C_NO_NAME\nauth_param negotiate children 1\n";
+            break;
+        }
+    }
+    config += QStringLiteral("acl login proxy_auth REQUIRED\n"
+                             "http_access deny !login\n"
+                             "http_access allow login\n");
+    WriteFile(Path(QStringLiteral("squid.conf")), config.toUtf8());
+
+    Stop();
+    fProcess = std::make_unique<QProcess>();
+    fProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fProcess->start(kSquid, {QStringLiteral("-N"), QStringLiteral("-f"), Path(QStringLiteral("squid.conf"))});
+    if (!fProcess->waitForStarted(5000))
+        return false;
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (fProcess->state() != QProcess::Running)
+            return false;
+        if (AcceptsConnections(port)) {
+            fPort = port;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void TTestSquid::Stop() {
+    if (!fProcess)
+        return;
+    // Killed outright: squid's orderly shutdown takes seconds, and its helpers end on their own
+    // when their input closes.
+    if (fProcess->state() != QProcess::NotRunning) {
+        fProcess->kill();
+        fProcess->waitForFinished(5000);
+    }
+    fProcess.reset();
+}
