@@ -76,9 +76,9 @@ run_cli() { # LICENCE TARGET: runs tandrel-cli under /usr/bin/time, the peak RSS
         "$cli" --user bench --kelvo-url "$start_url" --ca-file "$ca_file" "${cli_args[@]}" download "$1" \
         --to "$2" >/dev/null
 }
-# curl gets the trust tandrel-cli works with: libcurl's bundle of the system's roots and the
-# simulator's CA. With the CA alone it would skip parsing the roots, some 40 ms of every run.
-cat "$(curl-config --ca)" "$ca_file" >"$work/trust.pem"
+# curl gets the trust tandrel-cli works with, read the same way: the simulator's CA as a file and
+# the system's roots from the hashed folder, where only the issuers a verification needs are read.
+trust=(--cacert "$ca_file" --capath /etc/ssl/certs)
 now() { date +%s%N; }
 cli_times=() curl_times=() peak_kib=0
 for round in $(seq "$rounds"); do
@@ -91,7 +91,7 @@ for round in $(seq "$rounds"); do
 
     begin=$(now)
     # Under /usr/bin/time as tandrel-cli is, so that both pay for the same extra process.
-    /usr/bin/time -o /dev/null curl -sS --fail --cacert "$work/trust.pem" -o "$work/curl.bin" "$file_url"
+    /usr/bin/time -o /dev/null curl -sS --fail "${trust[@]}" -o "$work/curl.bin" "$file_url"
     curl_times+=($(($(now) - begin)))
 
     if ((round == 1)); then

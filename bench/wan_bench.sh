@@ -70,14 +70,15 @@ start_url=$(label 'Start session CZ')
 api=$(label 'API address')
 ca=$(label 'CA file')
 files=$(label 'Kelvo simulator')/files/QVX-31-04827
-# curl gets the trust tandrel-cli works with: the system's roots and the simulator's CA.
-cat "$(curl-config --ca)" "$ca" >"$work/trust.pem"
+# curl gets the trust tandrel-cli works with, read the same way: the simulator's CA as a file and
+# the system's roots from the hashed folder, where only the issuers a verification needs are read.
+trust=(--cacert "$ca" --capath /etc/ssl/certs)
 client='{"Version":"1.01.000.0630","Language":"CZ"}'
 login='{"UserId":"horak.ucetni","Password":"Jarni-Tani-2025"}'
 printf '{"Client":%s,"SourceKelvo":"CZ"}' "$client" >"$work/start.json"
 printf '{"Client":%s,"Authorization":%s}' "$client" "$login" >"$work/products.json"
 printf '{"Client":%s,"Authorization":%s,"LicenseNumber":"QVX-31-04827"}' "$client" "$login" >"$work/prepare.json"
-json=(--cacert "$work/trust.pem" -H 'Content-Type: application/json; charset=utf-8')
+json=("${trust[@]}" -H 'Content-Type: application/json; charset=utf-8')
 export HOME=$work/home XDG_DATA_HOME=$work/data TMPDIR=$work/tmp TANDREL_PASSWORD=Jarni-Tani-2025
 mkdir -p "$TMPDIR"
 cli_args=(--kelvo-url "$start_url" --ca-file "$ca" --user horak.ucetni --proxy direct)
@@ -92,7 +93,7 @@ run() { # TOOL FOLDER
     curl_download) nsx curl -sS --fail "${json[@]}" --data-binary @"$work/start.json" -o "$out/s.json" "$start_url" \
         --next -sS --fail "${json[@]}" --data-binary @"$work/products.json" -o "$out/p.json" "$api/GetProducts" \
         --next -sS --fail "${json[@]}" --data-binary @"$work/prepare.json" -o "$out/d.json" "$api/PrepareProductDownload" \
-        --next -sS --fail --cacert "$work/trust.pem" -o "$out/setup.exe" -o "$out/data1.cab" -o "$out/info.txt" \
+        --next -sS --fail "${trust[@]}" -o "$out/setup.exe" -o "$out/data1.cab" -o "$out/info.txt" \
         "$files/setup.exe" "$files/data1.cab" "$files/info.txt" ;;
     esac
 }
@@ -117,8 +118,8 @@ for profile in $profiles; do
     delay_pid=$!
     sleep 0.5
     kill -0 "$delay_pid" || { cat "$work/wandelay-$profile.log" >&2; exit 1; }
-    echo "== $profile: round trip $((delay_us[$profile] * 2 / 1000)) ms, $rate Mbit/s: $(nsx curl -s --cacert \
-"$work/trust.pem" -o /dev/null -w 'TCP connected %{time_connect} s, TLS %{time_appconnect} s' "$files/info.txt")"
+    echo "== $profile: round trip $((delay_us[$profile] * 2 / 1000)) ms, $rate Mbit/s: $(nsx curl -s \
+"${trust[@]}" -o /dev/null -w 'TCP connected %{time_connect} s, TLS %{time_appconnect} s' "$files/info.txt")"
     for round in $(seq "$rounds"); do
         order="cli_products curl_products cli_download curl_download"
         ((round % 2)) || order="curl_download cli_download curl_products cli_products"

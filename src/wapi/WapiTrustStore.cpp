@@ -2,13 +2,13 @@
 
 #include "TWapiCurlHandle.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <openssl/bn.h>
 #include <openssl/ssl.h>
@@ -101,14 +101,32 @@ int OnVerify(int preverified, X509_STORE_CTX* store) {
     return (*witness)(check) ? preverified : 0;
 }
 
+// Whether the folder holds a certificate under its subject's hash ("5ad8a5d6.0"). Names are read
+// until the first such one, without looking at the files themselves.
+bool HasHashNames(const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(QFile::encodeName(folder).toStdString(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const size_t dot = name.find('.');
+        const bool hashed =
+            dot == 8 && name.size() > 9 &&
+            std::all_of(name.begin(), name.begin() + 8,
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }) &&
+            std::all_of(name.begin() + 9, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (hashed)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void WapiLoadSystemRoots(X509_STORE* store, const QString& bundle, const QString& folder) {
     // Missing system roots are not an error here: then only the additional CA is trusted.
-    static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{8}\\.[0-9]+$"));
-    const bool hashed =
-        !folder.isEmpty() && !QDir(folder).entryList(QDir::Files | QDir::System).filter(hashName).isEmpty();
-    if (hashed)
+    if (HasHashNames(folder))
         (void)X509_STORE_load_path(store, QFile::encodeName(folder).constData());
     else if (!bundle.isEmpty())
         (void)X509_STORE_load_file(store, QFile::encodeName(bundle).constData());
