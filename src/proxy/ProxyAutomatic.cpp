@@ -77,8 +77,9 @@ size_t CollectBody(char* data, size_t size, size_t count, void* target) {
     auto& body = *static_cast<QByteArray*>(target);
     if (body.size() > (qsizetype(1) << 20)) // no PAC file is this long
         return 0;
-    body.append(data, qsizetype(size * count));
-    return size * count;
+    const size_t length = size * count;
+    body.append(data, qsizetype(length));
+    return length;
 }
 
 // What fetching the file directly shows; the text after "PAC <address>: ".
