@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpawnedProgram.h"
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -83,17 +85,7 @@ public:
         if (fAddress.isEmpty())
             ADD_FAILURE() << "dbus-daemon gave no address";
     }
-    ~TPrivateSessionBus() {
-        if (fDaemon <= 0)
-            return;
-        ::kill(fDaemon, SIGTERM);
-        int status = 0;
-        for (int waited = 0; ::waitpid(fDaemon, &status, WNOHANG) == 0; ++waited) {
-            if (waited == 500)
-                ::kill(fDaemon, SIGKILL);
-            ::usleep(10000);
-        }
-    }
+    ~TPrivateSessionBus() { StopProgram(fDaemon); }
     TPrivateSessionBus(const TPrivateSessionBus&) = delete;
     TPrivateSessionBus& operator=(const TPrivateSessionBus&) = delete;
 

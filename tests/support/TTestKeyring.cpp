@@ -1,5 +1,7 @@
 #include "TTestKeyring.h"
 
+#include "SpawnedProgram.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -160,13 +162,7 @@ TTestKeyring::TTestKeyring() {
 TTestKeyring::~TTestKeyring() {
     if (fDaemon <= 0)
         return;
-    ::kill(fDaemon, SIGTERM);
-    int status = 0;
-    for (int waited = 0; ::waitpid(fDaemon, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 500)
-            ::kill(fDaemon, SIGKILL);
-        ::usleep(10000);
-    }
+    StopProgram(fDaemon);
     EXPECT_TRUE(WaitFor([] { return !SecretServiceOwned(); })) << "the keyring's name stays on the bus";
 }
 

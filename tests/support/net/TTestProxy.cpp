@@ -1,36 +1,15 @@
 #include "TTestProxy.h"
 
+#include "../SpawnedProgram.h"
 #include "TTestRawServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
-
-namespace {
-
-bool AcceptsConnections(int port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(port));
-    const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(probe);
-    return connected;
-}
-
-} // namespace
 
 TTestProxy::TTestProxy(const TOptions& options) {
     if (!fFolder.isValid() || Executable().isEmpty())
@@ -80,15 +59,13 @@ bool TTestProxy::TryStart(const TOptions& options, int port) {
     configFile.close();
 
     Stop();
-    fProcess = std::make_unique<QProcess>();
-    fProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    fProcess->start(Executable(), {QStringLiteral("-d"), QStringLiteral("-c"), configPath});
-    if (!fProcess->waitForStarted(5000))
-        return false;
+    fProcess = SpawnProgram(Executable(), {QStringLiteral("-d"), QStringLiteral("-c"), configPath});
     const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        if (fProcess->state() != QProcess::Running)
+    while (fProcess > 0 && !deadline.hasExpired()) {
+        if (!ProgramRuns(fProcess)) {
+            fProcess = 0;
             return false;
+        }
         if (AcceptsConnections(port)) {
             fPort = port;
             return true;
@@ -99,14 +76,6 @@ bool TTestProxy::TryStart(const TOptions& options, int port) {
 }
 
 void TTestProxy::Stop() {
-    if (!fProcess)
-        return;
-    if (fProcess->state() != QProcess::NotRunning) {
-        fProcess->terminate();
-        if (!fProcess->waitForFinished(3000)) {
-            fProcess->kill();
-            fProcess->waitForFinished(3000);
-        }
-    }
-    fProcess.reset();
+    StopProgram(fProcess);
+    fProcess = 0;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <memory>
 #include <optional>
+#include <sys/types.h>
 
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-
-class QProcess;
 
 // A real tinyproxy on loopback, on a port of its own, with its configuration and log file in a
 // temporary folder. It does not depend on a system-wide tinyproxy service, and stops when
@@ -41,6 +39,6 @@ private:
     void Stop();
 
     QTemporaryDir fFolder;
-    std::unique_ptr<QProcess> fProcess;
+    pid_t fProcess = 0;
     int fPort = 0;
 };

@@ -48,3 +48,6 @@ private:
 
 // A loopback port on which nothing listens (it was free a moment ago).
 [[nodiscard]] int UnusedLoopbackPort();
+
+// Whether something accepts connections on the loopback port.
+[[nodiscard]] bool AcceptsConnections(int port);

@@ -1,18 +1,15 @@
 #include "TTestSquid.h"
 
+#include "../SpawnedProgram.h"
 #include "TTestRawServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <crypt.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,19 +17,6 @@ namespace {
 
 const QString kSquid = QStringLiteral("/usr/sbin/squid");
 const QString kHelpers = QStringLiteral("/usr/lib/squid/");
-
-bool AcceptsConnections(int port) {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(port));
-    const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(probe);
-    return connected;
-}
 
 void WriteFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -43,13 +27,13 @@ void WriteFile(const QString& path, const QByteArray& content) {
                         QFile::ReadGroup | QFile::WriteGroup);
 }
 
-// An htpasswd line for squid's Basic helper (MD5 crypt, made by openssl).
+// An htpasswd line for squid's Basic helper (MD5 crypt).
 QByteArray HtpasswdLine(const QString& userName, const QString& password) {
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-apr1"), password});
-    if (!openssl.waitForFinished(10000) || openssl.exitCode() != 0)
-        throw std::runtime_error("Test squid: openssl passwd failed");
-    return userName.toUtf8() + ':' + openssl.readAllStandardOutput().trimmed() + '\n';
+    crypt_data work{};
+    const char* hashed = ::crypt_r(password.toUtf8().constData(), "$1$tandrel$", &work);
+    if (!hashed || *hashed == '*')
+        throw std::runtime_error("Test squid: crypt failed");
+    return userName.toUtf8() + ':' + QByteArray(hashed) + '\n';
 }
 
 } // namespace
@@ -129,15 +113,14 @@ bool TTestSquid::TryStart(const TOptions& options, int port) {
     WriteFile(Path(QStringLiteral("squid.conf")), config.toUtf8());
 
     Stop();
-    fProcess = std::make_unique<QProcess>();
-    fProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    fProcess->start(kSquid, {QStringLiteral("-N"), QStringLiteral("-f"), Path(QStringLiteral("squid.conf"))});
-    if (!fProcess->waitForStarted(5000))
-        return false;
+    fProcess = SpawnProgram(kSquid,
+                            {QStringLiteral("-N"), QStringLiteral("-f"), Path(QStringLiteral("squid.conf"))});
     const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (fProcess->state() != QProcess::Running)
+    while (fProcess > 0 && !deadline.hasExpired()) {
+        if (!ProgramRuns(fProcess)) {
+            fProcess = 0;
             return false;
+        }
         if (AcceptsConnections(port)) {
             fPort = port;
             return true;
@@ -147,14 +130,9 @@ bool TTestSquid::TryStart(const TOptions& options, int port) {
     return false;
 }
 
+// Killed outright: squid's orderly shutdown takes seconds, and its helpers end on their own when
+// their input closes.
 void TTestSquid::Stop() {
-    if (!fProcess)
-        return;
-    // Killed outright: squid's orderly shutdown takes seconds, and its helpers end on their own
-    // when their input closes.
-    if (fProcess->state() != QProcess::NotRunning) {
-        fProcess->kill();
-        fProcess->waitForFinished(5000);
-    }
-    fProcess.reset();
+    StopProgram(fProcess, SIGKILL);
+    fProcess = 0;
 }

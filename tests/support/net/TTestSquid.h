@@ -1,13 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <sys/types.h>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-class QProcess;
 
 // A real squid on loopback that demands a proxy login with the methods it is given, in the
 // order it offers them. The password methods accept one user and password; NTLM takes any login
@@ -42,6 +40,6 @@ private:
     [[nodiscard]] QString Path(const QString& name) const { return fFolder.filePath(name); }
 
     QTemporaryDir fFolder;
-    std::unique_ptr<QProcess> fProcess;
+    pid_t fProcess = 0;
     int fPort = 0;
 };
