@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +32,18 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Whether the file is already a private regular file with exactly these bytes. Every sign-in
+// saves the settings, mostly unchanged; rewriting them would flush a file and its folder to the
+// disk before each command could end.
+bool HoldsPrivately(const QString& path, const QByteArray& bytes) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & 077) != 0 || status.st_uid != ::geteuid() || status.st_size != bytes.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
 
 // A login as the file holds it: the name, and the password when it is in the file, else the
 // keyring item that holds it.
@@ -205,9 +218,12 @@ void TTandrelConfig::SaveToFile(const QString& filePath) const {
     if (fProxyAuthorization)
         WriteLogin(proxy, u"UserName", fProxyAuthorization->UserName(), fProxyAuthorization->Password(),
                    fProxyKeyringEntry);
+    const YPureData content = json->ToUtf8();
+    if (HoldsPrivately(filePath, content->Bytes()))
+        return;
     // The file holds credentials: owner-only, and replaced in one step so that a full disk
     // never leaves a half-written file behind.
-    json->ToUtf8()->WriteToFile(filePath, woAtomically, kPureFileModePrivate);
+    content->WriteToFile(filePath, woAtomically, kPureFileModePrivate);
 }
 
 std::vector<TKeyringEntry> TTandrelConfig::KeyringEntries() const {

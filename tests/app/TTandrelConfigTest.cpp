@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -126,6 +127,31 @@ TEST_F(ConfigFile, TheDefaultIsWrittenAsItsRoutingOnly) {
     direct->SetProxyRouting(PureNew<TProxyDirectRouting>());
     direct->SaveToFile(Path());
     EXPECT_TRUE(TTandrelConfig::LoadFromFile(Path())->ProxyRouting()->Supporting<TProxyDirectRouting>());
+}
+
+// The same settings saved again leave the file as it is (no new file flushed to the disk); other
+// settings, or a file that others may read, are written anew.
+TEST_F(ConfigFile, AnUnchangedPrivateFileIsNotWrittenAgain) {
+    auto inode = [this] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(Path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    auto direct = PureNew<TTandrelConfig>();
+    direct->SetProxyRouting(PureNew<TProxyDirectRouting>());
+    direct->SaveToFile(Path());
+    const ino_t first = inode();
+    direct->SaveToFile(Path());
+    EXPECT_EQ(inode(), first);
+
+    ASSERT_TRUE(QFile::setPermissions(Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    direct->SaveToFile(Path());
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(QFile::permissions(Path()) & QFile::ReadOther, 0);
+
+    const ino_t second = inode();
+    PureNew<TTandrelConfig>()->SaveToFile(Path());
+    EXPECT_NE(inode(), second);
+    EXPECT_TRUE(TTandrelConfig::LoadFromFile(Path())->ProxyRouting()->Supporting<TProxySystemRouting>());
 }
 
 TEST_F(ConfigFile, MembersAreWrittenInTheirOrder) {
