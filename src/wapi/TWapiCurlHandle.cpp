@@ -2,6 +2,10 @@
 
 #include "EPureException.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -51,4 +55,25 @@ CURLcode TWapiCurlHandle::SetHeaders(const QByteArrayList& lines) {
     curl_slist_free_all(fHeaders);
     fHeaders = list;
     return CURLE_OK;
+}
+
+QString TWapiCurlHandle::LocalAddressOf(curl_socket_t socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    int port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto* ip4 = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &ip4->sin_addr, text, sizeof(text));
+        port = ntohs(ip4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* ip6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &ip6->sin6_addr, text, sizeof(text));
+        port = ntohs(ip6->sin6_port);
+    } else {
+        return QString();
+    }
+    return QString::fromLatin1(text) + u'#' + QString::number(port);
 }

@@ -47,6 +47,9 @@ public:
     // it closed.
     [[nodiscard]] const QString& ConnectedAddress() const noexcept { return fConnectedAddress; }
     void SetConnectedAddress(const QString& address) { fConnectedAddress = address; }
+    // "address#port" of the socket's own end, as libcurl names a connection's local end; empty
+    // when the system cannot tell.
+    [[nodiscard]] static QString LocalAddressOf(curl_socket_t socket);
 
 private:
     CURL* fHandle = nullptr;

@@ -7,21 +7,17 @@
 #include "TWapiResponseCollector.h"
 #include "WapiClassification.h"
 #include "WapiLogMasking.h"
+#include "WapiProxyWire.h"
 #include "WapiRequestWire.h"
 #include "WapiTrustStore.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <utility>
 
 #include <QByteArrayList>
-#include <QStringList>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -30,22 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kBodySinkName = u"EWapiBodySinkError"_s;
-
-// The proxy login methods that use the entered password.
-constexpr unsigned long kProxyPasswordMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
-
-// "Negotiate, Digest" for a set of libcurl's authorization bits.
-QString ProxyMethodNames(unsigned long methods) {
-    static const std::pair<unsigned long, const char*> names[] = {{CURLAUTH_NEGOTIATE, "Negotiate"},
-                                                                  {CURLAUTH_NTLM, "NTLM"},
-                                                                  {CURLAUTH_DIGEST, "Digest"},
-                                                                  {CURLAUTH_BASIC, "Basic"}};
-    QStringList offered;
-    for (const auto& [bit, name] : names)
-        if (methods & bit)
-            offered << QString::fromLatin1(name);
-    return offered.join(u", ");
-}
 
 // Raised by the set-up when libcurl refuses an option; becomes a failure of the exchange.
 class ECurlSetupError : public EPureException {
@@ -85,28 +65,6 @@ bool IsTlsText(const QString& text) {
                                          u"issuer:"_s,      u"successfully set certificate"_s};
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const QString& prefix) { return text.startsWith(prefix); });
-}
-
-// "address#port" of the socket's own end, as libcurl names a connection's local end.
-QString LocalAddressOf(curl_socket_t socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return QString();
-    char text[INET6_ADDRSTRLEN] = {};
-    int port = 0;
-    if (address.ss_family == AF_INET) {
-        const auto* ip4 = reinterpret_cast<const sockaddr_in*>(&address);
-        ::inet_ntop(AF_INET, &ip4->sin_addr, text, sizeof(text));
-        port = ntohs(ip4->sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto* ip6 = reinterpret_cast<const sockaddr_in6*>(&address);
-        ::inet_ntop(AF_INET6, &ip6->sin6_addr, text, sizeof(text));
-        port = ntohs(ip6->sin6_port);
-    } else {
-        return QString();
-    }
-    return QString::fromLatin1(text) + u'#' + QString::number(port);
 }
 
 // The state of one run of Perform. libcurl's callbacks reach it through their user pointers;
@@ -336,32 +294,9 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     // Larger pieces per write callback: fewer calls and writes for a large file.
     WAPI_SET(CURLOPT_BUFFERSIZE, 256L * 1024);
 
-    // Only our routing decides: libcurl would otherwise take a proxy from the environment. The
-    // routing hands over only the no_proxy entries it cannot test itself (address ranges, IPv6).
-    WAPI_SET(CURLOPT_NOPROXY, proxy ? proxy->noProxy.toUtf8().constData() : "");
-    if (proxy) {
-        QString host = proxy->host;
-        if (host.contains(u':') && !host.startsWith(u'['))
-            host = u'[' + host + u']';
-        // An HTTPS proxy's certificate is verified like the server's.
-        WAPI_SET(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-        WAPI_SET(CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-        WAPI_SET(CURLOPT_PROXY, (proxy->scheme + u"://" + host).toUtf8().constData());
-        WAPI_SET(CURLOPT_PROXYPORT, long(proxy->port));
-        // libcurl sends no credentials before the proxy names its methods, then answers with the
-        // strongest one offered, so a password never travels in a weaker form than the proxy
-        // asks for. Negotiate needs no password (the user's Kerberos ticket), so it is tried even
-        // without a login; winbind's NTLM would start a program of the system's and is left out.
-        fProxyMethods =
-            fSettings.proxyLogin ? kProxyPasswordMethods | CURLAUTH_NEGOTIATE : CURLAUTH_NEGOTIATE;
-        WAPI_SET(CURLOPT_PROXYAUTH, long(fProxyMethods));
-        WAPI_SET(CURLOPT_PROXYUSERNAME,
-                 fSettings.proxyLogin ? fSettings.proxyLogin->userName.toUtf8().constData() : "");
-        WAPI_SET(CURLOPT_PROXYPASSWORD,
-                 fSettings.proxyLogin ? fSettings.proxyLogin->password.toUtf8().constData() : "");
-    } else {
-        WAPI_SET(CURLOPT_PROXY, "");
-    }
+    fProxyMethods = proxy ? WapiProxyMethods(fSettings.proxyLogin.has_value()) : CURLAUTH_NONE;
+    const TWapiRefusedOption refused = WapiSetUpProxy(handle, proxy, fSettings.proxyLogin, fProxyMethods);
+    Require(refused.code, refused.option);
     Require(handle.SetHeaders(WapiHeaderLines(fRequest.headers, fRequest.authorization.has_value(),
                                               proxy && fSettings.proxyLogin)),
             "CURLOPT_HTTPHEADER");
@@ -439,21 +374,20 @@ void TExchange::SetUpHop(TWapiCurlHandle& handle, const QString& method, bool se
     fVerifyFailure.clear();
 }
 
-// A proxy that offers Negotiate beside the password methods gets Negotiate first; when that fails
-// (no Kerberos ticket here, or one the proxy does not take) the hop is asked once more with the
-// entered password, in the strongest of the other methods the proxy offered.
+// A proxy login refused after Negotiate failed is asked once more with the password
+// (WapiProxyMethodsWithoutTicket).
 bool TExchange::RetryProxyWithoutTicket(TWapiCurlHandle& handle, CURLcode code) {
     const long status = code == CURLE_OK ? handle.Info<long>(CURLINFO_RESPONSE_CODE)
                                          : handle.Info<long>(CURLINFO_HTTP_CONNECTCODE);
     if (status != 407)
         return false;
     const auto offered = static_cast<unsigned long>(handle.Info<long>(CURLINFO_PROXYAUTH_AVAIL));
-    Line(llInfo, false, u"PROXY: Login refused; methods offered: %s", ProxyMethodNames(offered));
-    if (!(fProxyMethods & CURLAUTH_NEGOTIATE) || !(offered & CURLAUTH_NEGOTIATE) ||
-        !(offered & fProxyMethods & kProxyPasswordMethods))
+    Line(llInfo, false, u"PROXY: Login refused; methods offered: %s", WapiProxyMethodNames(offered));
+    const unsigned long next = WapiProxyMethodsWithoutTicket(fProxyMethods, offered);
+    if (next == 0)
         return false;
-    fProxyMethods &= ~CURLAUTH_NEGOTIATE;
-    Line(llInfo, false, u"PROXY: Negotiate failed; trying %s", ProxyMethodNames(offered & fProxyMethods));
+    fProxyMethods = next;
+    Line(llInfo, false, u"PROXY: Negotiate failed; trying %s", WapiProxyMethodNames(offered & next));
     WAPI_SET(CURLOPT_PROXYAUTH, long(fProxyMethods));
     return true;
 }
@@ -570,8 +504,8 @@ int TExchange::OnPrerequest(void* exchange, char*, char* localAddress, int, int 
 // (then nothing is logged: no exchange is there to tell).
 int TExchange::OnCloseSocket(void* curlHandle, curl_socket_t socket) {
     auto* handle = static_cast<TWapiCurlHandle*>(curlHandle);
-    const bool connected =
-        !handle->ConnectedAddress().isEmpty() && LocalAddressOf(socket) == handle->ConnectedAddress();
+    const bool connected = !handle->ConnectedAddress().isEmpty() &&
+                           TWapiCurlHandle::LocalAddressOf(socket) == handle->ConnectedAddress();
     const int result = ::close(socket);
     if (connected)
         handle->SetConnectedAddress(QString());
