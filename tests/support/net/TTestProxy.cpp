@@ -4,9 +4,7 @@
 #include "TTestRawServer.h"
 
 #include <stdexcept>
-#include <thread>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -59,20 +57,11 @@ bool TTestProxy::TryStart(const TOptions& options, int port) {
     configFile.close();
 
     Stop();
-    fProcess = SpawnProgram(Executable(), {QStringLiteral("-d"), QStringLiteral("-c"), configPath});
-    const QDeadlineTimer deadline(5000);
-    while (fProcess > 0 && !deadline.hasExpired()) {
-        if (!ProgramRuns(fProcess)) {
-            fProcess = 0;
-            return false;
-        }
-        if (AcceptsConnections(port)) {
-            fPort = port;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    fProcess = SpawnListening(Executable(), {QStringLiteral("-d"), QStringLiteral("-c"), configPath}, port,
+                              std::chrono::milliseconds(5000));
+    if (fProcess > 0)
+        fPort = port;
+    return fProcess > 0;
 }
 
 void TTestProxy::Stop() {

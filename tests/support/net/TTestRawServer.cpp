@@ -1,11 +1,16 @@
 #include "TTestRawServer.h"
 
+#include "../SpawnedProgram.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+
+#include <QDeadlineTimer>
 
 namespace {
 
@@ -130,4 +135,19 @@ bool AcceptsConnections(int port) {
     const bool connected = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(probe);
     return connected;
+}
+
+pid_t SpawnListening(const QString& program, const QStringList& arguments, int port,
+                     std::chrono::milliseconds wait) {
+    const pid_t child = SpawnProgram(program, arguments);
+    const QDeadlineTimer deadline(wait);
+    while (child > 0 && !deadline.hasExpired()) {
+        if (!ProgramRuns(child))
+            return 0;
+        if (AcceptsConnections(port))
+            return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    StopProgram(child);
+    return 0;
 }

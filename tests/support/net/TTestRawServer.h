@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A plain TCP server on loopback that plays one scripted reply to every connection, for the
 // replies a real HTTP server would never send. It reads the request head, sends the reply
@@ -51,3 +54,8 @@ private:
 
 // Whether something accepts connections on the loopback port.
 [[nodiscard]] bool AcceptsConnections(int port);
+
+// Starts the program (SpawnProgram) and waits until it accepts connections on the loopback port;
+// 0 when it ended first or did not listen within the wait (then it is stopped).
+[[nodiscard]] pid_t SpawnListening(const QString& program, const QStringList& arguments, int port,
+                                   std::chrono::milliseconds wait);

@@ -5,9 +5,7 @@
 
 #include <crypt.h>
 #include <stdexcept>
-#include <thread>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -113,21 +111,12 @@ bool TTestSquid::TryStart(const TOptions& options, int port) {
     WriteFile(Path(QStringLiteral("squid.conf")), config.toUtf8());
 
     Stop();
-    fProcess = SpawnProgram(kSquid,
-                            {QStringLiteral("-N"), QStringLiteral("-f"), Path(QStringLiteral("squid.conf"))});
-    const QDeadlineTimer deadline(10000);
-    while (fProcess > 0 && !deadline.hasExpired()) {
-        if (!ProgramRuns(fProcess)) {
-            fProcess = 0;
-            return false;
-        }
-        if (AcceptsConnections(port)) {
-            fPort = port;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    fProcess = SpawnListening(
+        kSquid, {QStringLiteral("-N"), QStringLiteral("-f"), Path(QStringLiteral("squid.conf"))}, port,
+        std::chrono::milliseconds(10000));
+    if (fProcess > 0)
+        fPort = port;
+    return fProcess > 0;
 }
 
 // Killed outright: squid's orderly shutdown takes seconds, and its helpers end on their own when
