@@ -1,6 +1,7 @@
 #include "TDesktopKeyring.h"
 
 #include "PureLogs.h"
+#include "TLateLibrary.h"
 #include "TPureLog.h"
 
 #include <libsecret/secret.h>
@@ -19,12 +20,68 @@ constexpr int kProbeTimeoutMs = 2000;
 // Every later call of the keyring answers in milliseconds when the service is well.
 constexpr int kCallTimeoutMs = 10000;
 
+// Every libsecret, GIO and GLib function used here; they are reached through libsecret, which is
+// opened at the first keyring of a run (GIO and GLib come with it).
+#define TANDREL_SECRET_FUNCTIONS(F)                                                                          \
+    F(g_bus_get_sync)                                                                                        \
+    F(g_clear_error)                                                                                         \
+    F(g_dbus_address_escape_value)                                                                           \
+    F(g_dbus_connection_call_sync)                                                                           \
+    F(g_dbus_connection_close_sync)                                                                          \
+    F(g_dbus_connection_new_for_address_sync)                                                                \
+    F(g_dbus_connection_set_exit_on_close)                                                                   \
+    F(g_dbus_proxy_set_default_timeout)                                                                      \
+    F(g_free)                                                                                                \
+    F(g_hash_table_insert)                                                                                   \
+    F(g_hash_table_new)                                                                                      \
+    F(g_hash_table_unref)                                                                                    \
+    F(g_list_free_full)                                                                                      \
+    F(g_object_unref)                                                                                        \
+    F(g_str_equal)                                                                                           \
+    F(g_str_hash)                                                                                            \
+    F(g_variant_get)                                                                                         \
+    F(g_variant_new)                                                                                         \
+    F(g_variant_unref)                                                                                       \
+    F(secret_collection_for_alias_sync)                                                                      \
+    F(secret_collection_get_locked)                                                                          \
+    F(secret_item_create_sync)                                                                               \
+    F(secret_item_delete_sync)                                                                               \
+    F(secret_item_get_locked)                                                                                \
+    F(secret_item_get_secret)                                                                                \
+    F(secret_service_get_type)                                                                               \
+    F(secret_service_open_sync)                                                                              \
+    F(secret_service_search_sync)                                                                            \
+    F(secret_value_get_text)                                                                                 \
+    F(secret_value_new)                                                                                      \
+    F(secret_value_unref)
+
+struct TSecretFunctions {
+#define TANDREL_DECLARE(name) decltype(&::name) name = nullptr;
+    TANDREL_SECRET_FUNCTIONS(TANDREL_DECLARE)
+#undef TANDREL_DECLARE
+    QString error; // why they cannot be used; empty when all are bound
+};
+
+// The functions; Connect checks that all were found before anything else here runs.
+const TSecretFunctions& Secret() {
+    static const TSecretFunctions functions = [] {
+        TSecretFunctions bound;
+        TLateLibrary library("libsecret-1.so.0");
+#define TANDREL_BIND(name) library.Bind(bound.name, #name);
+        TANDREL_SECRET_FUNCTIONS(TANDREL_BIND)
+#undef TANDREL_BIND
+        bound.error = library.Error();
+        return bound;
+    }();
+    return functions;
+}
+
 // The GLib error of a failed call, as one text; freed with it.
 QString TakeErrorText(GError*& error) {
     if (error == nullptr)
         return u"unknown error"_s;
     QString text = QString::fromUtf8(error->message);
-    g_clear_error(&error);
+    Secret().g_clear_error(&error);
     return text;
 }
 
@@ -36,7 +93,7 @@ public:
         : fObject(object) {}
     ~TGObject() {
         if (fObject)
-            g_object_unref(fObject);
+            Secret().g_object_unref(fObject);
     }
     TGObject(const TGObject&) = delete;
     TGObject& operator=(const TGObject&) = delete;
@@ -66,7 +123,7 @@ const SecretSchema& PasswordSchema() {
 class TAttributes final {
 public:
     explicit TAttributes(const TKeyringEntry& entry)
-        : fTable(g_hash_table_new(g_str_hash, g_str_equal)) {
+        : fTable(Secret().g_hash_table_new(Secret().g_str_hash, Secret().g_str_equal)) {
         Add("application", u"tandrel"_s);
         Add("kind", entry.kind);
         // Only the attributes that belong to the kind, so that a search matches exactly.
@@ -77,7 +134,7 @@ public:
         }
         Add("user", entry.user);
     }
-    ~TAttributes() { g_hash_table_unref(fTable); }
+    ~TAttributes() { Secret().g_hash_table_unref(fTable); }
     TAttributes(const TAttributes&) = delete;
     TAttributes& operator=(const TAttributes&) = delete;
     [[nodiscard]] GHashTable* get() const noexcept { return fTable; }
@@ -85,7 +142,7 @@ public:
 private:
     void Add(const char* name, const QString& value) {
         fValues[fCount] = value.toUtf8();
-        g_hash_table_insert(fTable, const_cast<char*>(name), fValues[fCount].data());
+        Secret().g_hash_table_insert(fTable, const_cast<char*>(name), fValues[fCount].data());
         ++fCount;
     }
 
@@ -120,9 +177,9 @@ std::optional<QByteArray> SessionBusAddress() {
     struct stat status {};
     if (::stat(socket.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
         return std::nullopt;
-    gchar* escaped = g_dbus_address_escape_value(socket.constData());
+    gchar* escaped = Secret().g_dbus_address_escape_value(socket.constData());
     QByteArray result = "unix:path=" + QByteArray(escaped);
-    g_free(escaped);
+    Secret().g_free(escaped);
     return result;
 }
 
@@ -131,7 +188,7 @@ std::optional<QByteArray> SessionBusAddress() {
 // put an unlock prompt in front of the user.
 bool SecretServiceAnswers(const QByteArray& address, QString& why) {
     GError* error = nullptr;
-    TGObject<GDBusConnection> connection(g_dbus_connection_new_for_address_sync(
+    TGObject<GDBusConnection> connection(Secret().g_dbus_connection_new_for_address_sync(
         address.constData(),
         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -140,30 +197,31 @@ bool SecretServiceAnswers(const QByteArray& address, QString& why) {
         why = u"the session bus cannot be reached: "_s + TakeErrorText(error);
         return false;
     }
-    GVariant* owned = g_dbus_connection_call_sync(
+    GVariant* owned = Secret().g_dbus_connection_call_sync(
         connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", kSecretServiceName), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kProbeTimeoutMs, nullptr, &error);
+        "NameHasOwner", Secret().g_variant_new("(s)", kSecretServiceName),
+        reinterpret_cast<const GVariantType*>("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kProbeTimeoutMs,
+        nullptr, &error);
     bool answers = false;
     if (owned == nullptr) {
         why = u"the session bus does not answer: "_s + TakeErrorText(error);
     } else {
         gboolean hasOwner = FALSE;
-        g_variant_get(owned, "(b)", &hasOwner);
-        g_variant_unref(owned);
+        Secret().g_variant_get(owned, "(b)", &hasOwner);
+        Secret().g_variant_unref(owned);
         if (!hasOwner) {
             why = u"no Secret Service runs on the session bus"_s;
-        } else if (GVariant* pong = g_dbus_connection_call_sync(
+        } else if (GVariant* pong = Secret().g_dbus_connection_call_sync(
                        connection.get(), kSecretServiceName, "/org/freedesktop/secrets",
                        "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                        kProbeTimeoutMs, nullptr, &error)) {
-            g_variant_unref(pong);
+            Secret().g_variant_unref(pong);
             answers = true;
         } else {
             why = u"the Secret Service does not answer: "_s + TakeErrorText(error);
         }
     }
-    g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
+    Secret().g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
     return answers;
 }
 
@@ -171,18 +229,19 @@ bool SecretServiceAnswers(const QByteArray& address, QString& why) {
 // or it is locked, since creating or unlocking one would prompt the user.
 TGObject<SecretCollection> UnlockedDefaultCollection(SecretService* service, QString& why) {
     GError* error = nullptr;
-    TGObject<SecretCollection> collection(secret_collection_for_alias_sync(
+    TGObject<SecretCollection> collection(Secret().secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     if (!collection) {
         why = error ? u"the default collection cannot be opened: "_s + TakeErrorText(error)
                     : u"the keyring has no default collection"_s;
         return TGObject<SecretCollection>();
     }
-    if (secret_collection_get_locked(collection.get())) {
+    if (Secret().secret_collection_get_locked(collection.get())) {
         why = u"the default collection is locked"_s;
         return TGObject<SecretCollection>();
     }
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(collection.get()), kCallTimeoutMs);
+    Secret().g_dbus_proxy_set_default_timeout(reinterpret_cast<GDBusProxy*>(collection.get()),
+                                              kCallTimeoutMs);
     return TGObject<SecretCollection>(collection.release());
 }
 
@@ -190,7 +249,7 @@ TGObject<SecretCollection> UnlockedDefaultCollection(SecretService* service, QSt
 GList* FindItems(SecretService* service, const TKeyringEntry& entry, QString& why) {
     const TAttributes attributes(entry);
     GError* error = nullptr;
-    GList* items = secret_service_search_sync(
+    GList* items = Secret().secret_service_search_sync(
         service, &PasswordSchema(), attributes.get(),
         SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
     if (error != nullptr)
@@ -199,7 +258,7 @@ GList* FindItems(SecretService* service, const TKeyringEntry& entry, QString& wh
 }
 
 void FreeItems(GList* items) {
-    g_list_free_full(items, g_object_unref);
+    Secret().g_list_free_full(items, Secret().g_object_unref);
 }
 
 } // namespace
@@ -209,6 +268,8 @@ std::unique_ptr<TDesktopKeyring> TDesktopKeyring::Connect() {
         AppLog().Debug(u"Passwords: kept protected in Config.json, %s", why);
         return std::unique_ptr<TDesktopKeyring>();
     };
+    if (const QString& missing = Secret().error; !missing.isEmpty())
+        return fileStore(u"libsecret cannot be loaded: "_s + missing);
     const std::optional<QByteArray> address = SessionBusAddress();
     if (!address)
         return fileStore(u"there is no session bus"_s);
@@ -219,15 +280,15 @@ std::unique_ptr<TDesktopKeyring> TDesktopKeyring::Connect() {
     GError* error = nullptr;
     // The process's shared session connection, which libsecret uses, must not end the program
     // when the bus goes away (GLib's default for it).
-    TGObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    TGObject<GDBusConnection> bus(Secret().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus)
         return fileStore(u"the session bus cannot be reached: "_s + TakeErrorText(error));
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
-    TGObject<SecretService> service(
-        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    Secret().g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    TGObject<SecretService> service(Secret().secret_service_open_sync(
+        Secret().secret_service_get_type(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!service)
         return fileStore(u"the Secret Service refuses a session: "_s + TakeErrorText(error));
-    g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service.get()), kCallTimeoutMs);
+    Secret().g_dbus_proxy_set_default_timeout(reinterpret_cast<GDBusProxy*>(service.get()), kCallTimeoutMs);
     if (!UnlockedDefaultCollection(service.get(), why))
         return fileStore(why);
     AppLog().Debug(u"Passwords: kept in the desktop keyring (Secret Service)");
@@ -235,7 +296,7 @@ std::unique_ptr<TDesktopKeyring> TDesktopKeyring::Connect() {
 }
 
 TDesktopKeyring::~TDesktopKeyring() {
-    g_object_unref(fService);
+    Secret().g_object_unref(fService);
 }
 
 std::optional<QString> TDesktopKeyring::Lookup(const TKeyringEntry& entry) const {
@@ -245,14 +306,14 @@ std::optional<QString> TDesktopKeyring::Lookup(const TKeyringEntry& entry) const
     bool locked = false;
     for (GList* item = items; item != nullptr && !password; item = item->next) {
         auto* secretItem = static_cast<SecretItem*>(item->data);
-        if (secret_item_get_locked(secretItem)) {
+        if (Secret().secret_item_get_locked(secretItem)) {
             locked = true;
             continue;
         }
-        if (SecretValue* value = secret_item_get_secret(secretItem)) {
-            if (const gchar* text = secret_value_get_text(value))
+        if (SecretValue* value = Secret().secret_item_get_secret(secretItem)) {
+            if (const gchar* text = Secret().secret_value_get_text(value))
                 password = QString::fromUtf8(text);
-            secret_value_unref(value);
+            Secret().secret_value_unref(value);
         }
     }
     FreeItems(items);
@@ -276,12 +337,12 @@ bool TDesktopKeyring::Store(const TKeyringEntry& entry, const QString& password)
     }
     const TAttributes attributes(entry);
     const QByteArray text = password.toUtf8();
-    SecretValue* value = secret_value_new(text.constData(), text.size(), "text/plain");
+    SecretValue* value = Secret().secret_value_new(text.constData(), text.size(), "text/plain");
     GError* error = nullptr;
-    const TGObject<SecretItem> item(secret_item_create_sync(
+    const TGObject<SecretItem> item(Secret().secret_item_create_sync(
         collection.get(), &PasswordSchema(), attributes.get(), LabelOf(entry).toUtf8().constData(), value,
         SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
-    secret_value_unref(value);
+    Secret().secret_value_unref(value);
     if (!item) {
         AppLog().Warning(u"Passwords: the keyring refuses the %s: %s", Describe(entry), TakeErrorText(error));
         return false;
@@ -298,10 +359,10 @@ bool TDesktopKeyring::Remove(const TKeyringEntry& entry) const {
         auto* secretItem = static_cast<SecretItem*>(item->data);
         GError* error = nullptr;
         // A locked item stays: deleting it could prompt for the keyring's password.
-        if (secret_item_get_locked(secretItem)) {
+        if (Secret().secret_item_get_locked(secretItem)) {
             why = u"it is locked"_s;
             removed = false;
-        } else if (!secret_item_delete_sync(secretItem, nullptr, &error)) {
+        } else if (!Secret().secret_item_delete_sync(secretItem, nullptr, &error)) {
             why = TakeErrorText(error);
             removed = false;
         }

@@ -1,5 +1,7 @@
 #include "ProxyAutomatic.h"
 
+#include "TLateLibrary.h"
+
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -17,6 +19,27 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// libproxy, opened at the first automatic configuration of a run.
+struct TLibproxy {
+    decltype(&px_proxy_factory_new) factoryNew = nullptr;
+    decltype(&px_proxy_factory_get_proxies) getProxies = nullptr;
+    decltype(&px_proxy_factory_free_proxies) freeProxies = nullptr;
+    QString error;
+};
+
+const TLibproxy& Libproxy() {
+    static const TLibproxy functions = [] {
+        TLibproxy bound;
+        TLateLibrary library("libproxy.so.1");
+        library.Bind(bound.factoryNew, "px_proxy_factory_new");
+        library.Bind(bound.getProxies, "px_proxy_factory_get_proxies");
+        library.Bind(bound.freeProxies, "px_proxy_factory_free_proxies");
+        bound.error = library.Error();
+        return bound;
+    }();
+    return functions;
+}
 
 struct TLookup {
     QByteArray url;
@@ -45,7 +68,8 @@ public:
 
 private:
     void Run() {
-        pxProxyFactory* factory = px_proxy_factory_new();
+        const TLibproxy& libproxy = Libproxy();
+        pxProxyFactory* factory = libproxy.error.isEmpty() ? libproxy.factoryNew() : nullptr;
         for (;;) {
             std::shared_ptr<TLookup> lookup;
             {
@@ -55,11 +79,10 @@ private:
                 fQueue.pop_front();
             }
             QStringList proxies;
-            if (char** answer =
-                    factory ? px_proxy_factory_get_proxies(factory, lookup->url.constData()) : nullptr) {
+            if (char** answer = factory ? libproxy.getProxies(factory, lookup->url.constData()) : nullptr) {
                 for (char** entry = answer; *entry; ++entry)
                     proxies << QString::fromUtf8(*entry);
-                px_proxy_factory_free_proxies(answer);
+                libproxy.freeProxies(answer);
             }
             const std::scoped_lock guard(fLock);
             lookup->proxies = std::move(proxies);
@@ -125,6 +148,10 @@ QString FetchFinding(const QString& address) {
 }
 
 } // namespace
+
+QString ProxyLibraryError() {
+    return Libproxy().error;
+}
 
 std::optional<QStringList> ProxiesFromLibrary(const QString& url, std::chrono::milliseconds wait) {
     static auto* const library = new TLibraryThread;

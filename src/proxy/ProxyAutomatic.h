@@ -10,6 +10,10 @@
 // libproxy. The library is used from one thread of its own: its JavaScript engine must not
 // run on changing threads, and its first use loads plug-ins (a few hundred milliseconds).
 
+// Why libproxy cannot be used on this system; empty when it can. It is opened at the first
+// question, not linked, so that runs without an automatic configuration never load it.
+[[nodiscard]] QString ProxyLibraryError();
+
 // The proxies the library names for a URL, best first, in its own form ("http://host:port",
 // "socks5://host:port", "direct://"); nullopt when it gave no answer within the wait.
 [[nodiscard]] std::optional<QStringList> ProxiesFromLibrary(const QString& url,

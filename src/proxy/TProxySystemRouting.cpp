@@ -297,9 +297,15 @@ TProxyChoice TProxySystemRouting::ChoiceForUrl(const QString& url) const {
     // The script sees the address without a login or fragment, as in a browser.
     const QString asked =
         parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
-    const std::optional<QStringList> proxies = ProxiesFromLibrary(asked, LibraryAnswerWait);
+    const QString libraryError = ProxyLibraryError();
+    const std::optional<QStringList> proxies =
+        libraryError.isEmpty() ? ProxiesFromLibrary(asked, LibraryAnswerWait) : std::nullopt;
     TProxyChoice choice;
-    if (!proxies) {
+    if (!libraryError.isEmpty()) {
+        choice.problem = FormatWithObjects(
+            u"%s %s: libproxy cannot be loaded (%s)", definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
+            definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s : definitions.pacUrl, libraryError);
+    } else if (!proxies) {
         choice.problem =
             FormatWithObjects(u"%s %s: no answer from the proxy library within %d s",
                               definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,

@@ -163,12 +163,15 @@ deb)
     # graphical library, not even through the packages they depend on.
     cli_depends=$(dpkg-deb --field "$cli_deb" Depends)
     cli_recommends=$(dpkg-deb --field "$cli_deb" Recommends)
-    for package in libqt6core6 libcurl4 libssl3 ca-certificates; do
+    for package in libqt6core6 libcurl4 libssl3 ca-certificates libsecret-1-0 libproxy1v5; do
         field_packages "$cli_depends" | grep -qx "$package" || fail "tandrel-cli Depends lacks $package: $cli_depends"
     done
     field_packages "$cli_recommends" | grep -qx libglib2.0-bin || fail "tandrel-cli does not recommend gsettings"
     needed=$(readelf --dynamic "$work/cli/usr/bin/tandrel-cli" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
     if grep -E 'Qt6(Gui|Widgets|DBus)|libX|libGL|wayland' <<<"$needed"; then fail "tandrel-cli links a graphical library"; fi
+    # The keyring's and the automatic proxy configuration's libraries (with GIO) are opened when a
+    # run needs them: linked, they would be loaded and relocated at every start of a command.
+    if grep -E 'libsecret|libproxy|libgio' <<<"$needed"; then fail "tandrel-cli links a library it opens late"; fi
     # apt's own view of the whole closure; packages apt does not know are left to dpkg-shlibdeps.
     closure=$(field_packages "$cli_depends"$'\n'"$cli_recommends" |
         xargs apt-cache depends --recurse --no-suggests --no-conflicts --no-breaks --no-replaces \
