@@ -8,19 +8,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// libcurl's global set-up must happen once before the first handle, whichever thread makes it.
-void InitializeCurlOnce() {
+void TWapiCurlHandle::InitializeLibrary() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
         throw EPureError(u"libcurl initialization failed: %s", curl_easy_strerror(result));
 }
 
-} // namespace
-
 TWapiCurlHandle::TWapiCurlHandle() {
-    InitializeCurlOnce();
+    InitializeLibrary();
     fHandle = curl_easy_init();
     if (!fHandle)
         throw EPureError(u"libcurl cannot create a handle"_s);

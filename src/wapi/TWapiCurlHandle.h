@@ -15,6 +15,9 @@
 // user (null between exchanges).
 class TWapiCurlHandle final {
 public:
+    // libcurl's global set-up, done once before the first handle, whichever thread comes first;
+    // raises EPureError when it fails.
+    static void InitializeLibrary();
     // Raises EPureError when libcurl cannot make a handle.
     TWapiCurlHandle();
     ~TWapiCurlHandle();

@@ -3,7 +3,9 @@
 #include "EPureException.h"
 #include "PureAssert.h"
 #include "PureFormat.h"
+#include "TOpenSSL.h"
 #include "TPureEncoding.h"
+#include "TWapiCurlHandle.h"
 #include "WapiClassification.h"
 #include "WapiLogMasking.h"
 #include "WapiTrustStore.h"
@@ -11,6 +13,8 @@
 #include <typeinfo>
 
 #include <QSet>
+
+#include <openssl/crypto.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -252,6 +256,16 @@ QString TWapiWebCall::InfoDetails() const {
 
 void TWapiWebCall::LoadTlsBackend(const TConnectionSettings& connection) {
     TOpenSSL::InstallToFolder(connection.tlsFolder)->LoadToMemory();
+}
+
+void TWapiWebCall::StartTlsLibraries() noexcept {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    try {
+        (void)TOpenSSL::Backend();
+        TWapiCurlHandle::InitializeLibrary();
+    } catch (const std::exception&) {
+        // The first call meets the same failure and reports it.
+    }
 }
 
 void TWapiWebCall::PreloadTrustStore(const TConnectionSettings& connection) {

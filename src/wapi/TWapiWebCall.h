@@ -30,6 +30,10 @@ public:
     // Checks that the TLS backend loads, handing it the settings' TLS folder (a log line either
     // way); an empty folder skips the check.
     static void LoadTlsBackend(const TConnectionSettings& connection);
+    // Starts OpenSSL and libcurl, which takes some milliseconds the first call would otherwise
+    // wait for: meant for a thread of its own while the program sets itself up. From then on the
+    // process ends without OpenSSL's clean-up, which only frees memory the system takes back.
+    static void StartTlsLibraries() noexcept;
 
 private:
     [[nodiscard]] YWapiOutcome Exchange(const YPureStringList& techDetails);
