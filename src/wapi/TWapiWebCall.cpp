@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <openssl/crypto.h>
+#include <openssl/ssl.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -266,6 +267,10 @@ void TWapiWebCall::StartTlsLibraries() noexcept {
     } catch (const std::exception&) {
         // The first call meets the same failure and reports it.
     }
+    // The first TLS context of a process fetches every cipher, group and signature algorithm
+    // from OpenSSL's providers; later ones (libcurl makes one for each connection) find them
+    // cached.
+    SSL_CTX_free(SSL_CTX_new(TLS_client_method()));
 }
 
 void TWapiWebCall::PreloadTrustStore(const TConnectionSettings& connection) {
