@@ -1,10 +1,10 @@
 #include "TTandrel.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/TChildProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,11 +27,13 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(block);
         file.close();
-        QProcess objcopy;
-        objcopy.start(QStringLiteral(OBJCOPY),
-                      {u"--add-section"_s, u".tandrel.version="_s + blockPath, kPlainFixture, exePath});
-        EXPECT_TRUE(objcopy.waitForFinished());
-        EXPECT_EQ(objcopy.exitCode(), 0) << objcopy.readAllStandardError().toStdString();
+        TChildProcess objcopy;
+        EXPECT_TRUE(
+            objcopy.Start(QStringLiteral(OBJCOPY),
+                          {u"--add-section"_s, u".tandrel.version="_s + blockPath, kPlainFixture, exePath}))
+            << objcopy.Error().toStdString();
+        EXPECT_TRUE(objcopy.WaitForFinished(30000));
+        EXPECT_EQ(objcopy.ExitCode(), 0) << objcopy.Errors().toStdString();
         return exePath;
     }
     static QByteArray Block(const QByteArray& fileVersion, const QByteArray& language) {

@@ -1,5 +1,6 @@
 #include "../kelvosim/KelvoSimTestFolder.h"
 #include "../support/QtPrinters.h"
+#include "../support/TChildProcess.h"
 #include "../support/TSmallDisk.h"
 #include "KapiJson.h"
 #include "TDesktopKeyring.h"
@@ -30,7 +31,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gmock/gmock.h>
@@ -92,7 +92,8 @@ protected:
                 u"--ca-file"_s, QString::fromStdString(fSimulator->CaFilePath().string())};
     }
 
-    void Launch(QProcess& process, const QStringList& arguments, const QString& password = kPassword) const {
+    void Launch(TChildProcess& process, const QStringList& arguments,
+                const QString& password = kPassword) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name :
              {"TANDREL_PASSWORD", "TANDREL_PROXY_PASSWORD", "https_proxy", "HTTPS_PROXY", "http_proxy",
@@ -106,22 +107,17 @@ protected:
             environment.insert(variable.key(), variable.value());
         if (!password.isNull())
             environment.insert(u"TANDREL_PASSWORD"_s, password);
-        process.setProcessEnvironment(environment);
-        process.start(kProgram, arguments);
-        ASSERT_TRUE(process.waitForStarted());
+        process.SetEnvironment(environment);
+        ASSERT_TRUE(process.Start(kProgram, arguments)) << process.Error().toStdString();
     }
 
     TRun Run(const QStringList& arguments, const QString& password = kPassword,
              const QByteArray& input = {}) {
-        QProcess process;
+        TChildProcess process;
+        process.SetInput(input);
         Launch(process, arguments, password);
-        if (!input.isNull())
-            process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        EXPECT_TRUE(process.WaitForFinished(60000));
+        return {process.ExitCode(), QString::fromUtf8(process.Output()), QString::fromUtf8(process.Errors())};
     }
 
     // The staging folders in the program's temporary folder.
@@ -344,12 +340,12 @@ TEST_F(CliProgram, DownloadWithChecksumsWritesSha256sumsThatSha256sumAccepts) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList names = {u"setup.exe"_s, u"data1.cab"_s, u"info.txt"_s, u"install.txi"_s,
                                u"Popis instalace.htm"_s};
-    QProcess check;
-    check.setWorkingDirectory(target);
-    check.start(u"sha256sum"_s, {u"-c"_s, u"SHA256SUMS"_s});
-    ASSERT_TRUE(check.waitForFinished(30000));
-    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(check.readAllStandardOutput()).count(u": OK\n"_s), names.size());
+    TChildProcess check;
+    check.SetWorkingFolder(target);
+    ASSERT_TRUE(check.Start(u"sha256sum"_s, {u"-c"_s, u"SHA256SUMS"_s})) << check.Error().toStdString();
+    ASSERT_TRUE(check.WaitForFinished(30000));
+    EXPECT_EQ(check.ExitCode(), 0) << check.Errors().toStdString();
+    EXPECT_EQ(QString::fromUtf8(check.Output()).count(u": OK\n"_s), names.size());
 
     const auto document = nlohmann::ordered_json::parse(run.out.toStdString());
     EXPECT_EQ(document["Files"].size(), names.size() + 1) << "SHA256SUMS is saved as one of the files";
@@ -444,7 +440,7 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
     MakeEarlierFolder(temp + u"/tandrel-staging-00000003"_s, false, 0);
     MakeEarlierFolder(temp + u"/00000004"_s, false, 0); // a folder of an installation
     const QString target = Path("pomalu");
-    QProcess process;
+    TChildProcess process;
     Launch(process,
            ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
                              << target,
@@ -461,12 +457,12 @@ TEST_F(CliProgram, InterruptDuringASlowDownloadLeavesNothing) {
 
     QElapsedTimer ending;
     ending.start();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    process.Signal(SIGINT);
+    ASSERT_TRUE(process.WaitForFinished(10000));
     EXPECT_LT(ending.elapsed(), 5000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
-    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
+    EXPECT_TRUE(process.NormalExit());
+    EXPECT_EQ(process.ExitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(process.Errors()), u"Přerušeno.\n"_s);
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(StagingFolders(), QStringList({u"tandrel-staging-00000002"_s, u"tandrel-staging-00000003"_s}));
     EXPECT_TRUE(QFileInfo::exists(temp + u"/00000004/0000"_s));
@@ -482,7 +478,7 @@ TEST_F(CliProgram, InterruptWhileACallIsInFlightEndsCleanlyEveryTime) {
         SCOPED_TRACE(delayMs);
         StartServer(Scenario(("{\"GetProducts\": {\"delayMs\": " + std::to_string(delayMs) + "}}").c_str(),
                              R"([{"name": "setup.exe", "size": 1000}])"));
-        QProcess process;
+        TChildProcess process;
         Launch(process, ServerArguments() << u"--user"_s << u"dvorak"_s << u"products"_s, u"Smrk-a-Buk-9"_s);
         QElapsedTimer waiting;
         waiting.start();
@@ -490,11 +486,11 @@ TEST_F(CliProgram, InterruptWhileACallIsInFlightEndsCleanlyEveryTime) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_FALSE(RequestPaths().isEmpty()) << "the session never started";
         std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 7));
-        ::kill(pid_t(process.processId()), SIGINT);
-        ASSERT_TRUE(process.waitForFinished(20000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 130);
-        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), u"Přerušeno.\n"_s);
+        process.Signal(SIGINT);
+        ASSERT_TRUE(process.WaitForFinished(20000));
+        EXPECT_TRUE(process.NormalExit());
+        EXPECT_EQ(process.ExitCode(), 130);
+        EXPECT_EQ(QString::fromUtf8(process.Errors()), u"Přerušeno.\n"_s);
     }
 }
 
@@ -508,7 +504,7 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
     StartServer(
         Scenario("{}", R"([{"name": "setup.exe", "size": 60000000}, {"name": "data.cab", "size": 1000}])"));
     const QString target = Path("ukladani");
-    QProcess process;
+    TChildProcess process;
     Launch(process,
            ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
                              << target,
@@ -516,13 +512,13 @@ TEST_F(CliProgram, InterruptDuringSavingWaitsForTheSavingAndLeavesNothing) {
     const QString canonicalTarget = QFileInfo(Path("")).canonicalFilePath() + u"/ukladani"_s;
     QElapsedTimer waiting;
     waiting.start();
-    while (!WritesInto(process.processId(), canonicalTarget) && waiting.elapsed() < 60000)
+    while (!WritesInto(process.Pid(), canonicalTarget) && waiting.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(WritesInto(process.processId(), canonicalTarget));
+    ASSERT_TRUE(WritesInto(process.Pid(), canonicalTarget));
 
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitCode(), 130);
+    process.Signal(SIGINT);
+    ASSERT_TRUE(process.WaitForFinished(20000));
+    EXPECT_EQ(process.ExitCode(), 130);
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList());
     EXPECT_EQ(StagingFolders(), QStringList());
@@ -542,21 +538,21 @@ TEST_F(CliProgram, AKillDuringTheCopyLeavesNoShortFileUnderAServersName) {
     bool killedDuringTheCopy = false;
     for (int attempt = 0; attempt < 3 && !killedDuringTheCopy; ++attempt) {
         const QString target = mount + u"/cil"_s + QString::number(attempt);
-        QProcess process;
+        TChildProcess process;
         Launch(process,
                ServerArguments() << u"--user"_s << u"dvorak"_s << u"download"_s << u"VS-100"_s << u"--to"_s
                                  << target,
                u"Smrk-a-Buk-9"_s);
         QElapsedTimer waiting;
         waiting.start();
-        while (!process.waitForFinished(0) && !WritesInto(process.processId(), target) &&
+        while (!process.WaitForFinished(0) && !WritesInto(process.Pid(), target) &&
                waiting.elapsed() < 120000)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (WritesInto(process.processId(), target)) {
-            ::kill(pid_t(process.processId()), SIGKILL);
+        if (WritesInto(process.Pid(), target)) {
+            process.Signal(SIGKILL);
             killedDuringTheCopy = true;
         }
-        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_TRUE(process.WaitForFinished(120000));
         for (const QFileInfo& entry : QDir(target).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                                  QDir::System | QDir::NoDotAndDotDot)) {
             if (sizes.contains(entry.fileName())) {
@@ -779,14 +775,15 @@ TEST_F(CliProgram, TheDesktopsPacFileChoosesTheProxy) {
     fEnvironment.insert(u"GSETTINGS_BACKEND"_s, u"keyfile"_s);
     fEnvironment.insert(u"DESKTOP_SESSION"_s, u"gnome"_s); // libproxy reads GNOME's settings only there
     auto set = [&](const QString& key, const QString& value) {
-        QProcess process;
+        TChildProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto variable = fEnvironment.cbegin(); variable != fEnvironment.cend(); ++variable)
             environment.insert(variable.key(), variable.value());
-        process.setProcessEnvironment(environment);
-        process.start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value});
-        ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
-            << process.readAllStandardError().toStdString();
+        process.SetEnvironment(environment);
+        ASSERT_TRUE(process.Start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value}))
+            << process.Error().toStdString();
+        ASSERT_TRUE(process.WaitForFinished(5000) && process.ExitCode() == 0)
+            << process.Errors().toStdString();
     };
     set(u"mode"_s, u"auto"_s);
     set(u"autoconfig-url"_s, pacServer.Url(u"/proxy.pac"_s));
@@ -891,12 +888,11 @@ TEST_F(CliProgram, TheTargetIsTheExactPathAndAFailedRunRemovesOnlyWhatItCreated)
 }
 
 TEST_F(CliProgram, ResultsThatCannotBeWrittenAreAFailure) {
-    QProcess process;
-    process.setStandardOutputFile(u"/dev/full"_s);
+    TChildProcess process;
+    process.SetOutputFile(u"/dev/full"_s);
     Launch(process, ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"products"_s);
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_THAT(QString::fromUtf8(process.readAllStandardError()).toStdString(),
+    ASSERT_TRUE(process.WaitForFinished(60000));
+    EXPECT_EQ(process.ExitCode(), 1);
+    EXPECT_THAT(QString::fromUtf8(process.Errors()).toStdString(),
                 HasSubstr("tandrel-cli: výsledek se nepodařilo zapsat na standardní výstup ("));
 }

@@ -1,13 +1,14 @@
+#include "../support/TChildProcess.h"
 #include "KelvoSimTestClient.h"
 #include "KelvoSimTestFolder.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -23,16 +24,24 @@ const QString kProgram = QString::fromUtf8(KELVO_SIM_PROGRAM);
 
 TEST(KelvoSimProgram, PrintsItsAddressesServesAndStopsOnSigterm) {
     TKelvoSimTestFolder folder;
-    QProcess program;
-    program.start(kProgram, {u"--cert-dir"_s, QString::fromStdString(folder.Path().string())});
-    ASSERT_TRUE(program.waitForStarted());
+    TChildProcess program;
+    ASSERT_TRUE(program.Start(kProgram, {u"--cert-dir"_s, QString::fromStdString(folder.Path().string())}))
+        << program.Error().toStdString();
 
+    // Whole lines as they come, each wait up to ten seconds for more; what follows the last line
+    // read is what the program writes as it stops.
     QStringList lines;
+    qsizetype read = 0;
     while (!lines.contains(u"Ready; stop with Ctrl+C."_s)) {
-        if (!program.canReadLine() && !program.waitForReadyRead(10000))
+        const QByteArray output = program.Output();
+        const qsizetype end = output.lastIndexOf('\n') + 1;
+        if (end > read) {
+            for (const QByteArray& line : output.mid(read, end - read - 1).split('\n'))
+                lines << QString::fromUtf8(line).trimmed();
+            read = end;
+        } else if (!program.WaitForOutput(output.size(), 10000)) {
             FAIL() << "no ready line; so far: " << lines.join(u'\n').toStdString();
-        while (program.canReadLine())
-            lines << QString::fromUtf8(program.readLine()).trimmed();
+        }
     }
     const auto value = [&](const QString& label) {
         for (const auto& line : lines) {
@@ -56,12 +65,12 @@ TEST(KelvoSimProgram, PrintsItsAddressesServesAndStopsOnSigterm) {
     const auto start = client.Post(value(u"Start session SK"_s).toStdString(), StartSessionBody("SK"));
     EXPECT_EQ(start.status, 200) << start.error;
 
-    program.terminate(); // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).trimmed(), u"Stopped."_s);
-    const QString log = QString::fromUtf8(program.readAllStandardError());
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.WaitForFinished(10000));
+    EXPECT_TRUE(program.NormalExit());
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(program.Output().mid(read)).trimmed(), u"Stopped."_s);
+    const QString log = QString::fromUtf8(program.Errors());
     EXPECT_THAT(log.toStdString(), HasSubstr("POST /sk/installgate/iginfo/StartSession -> 200"));
     EXPECT_THAT(log.toStdString(), HasSubstr("stopping on SIGTERM"));
 }
@@ -117,13 +126,11 @@ TEST(KelvoSimProgram, RefusesBadOptionsWithAMessage) {
     };
     for (const auto& [arguments, exitCode, message] : cases) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        QProcess program;
-        program.start(kProgram, arguments);
-        ASSERT_TRUE(program.waitForFinished(10000));
-        EXPECT_EQ(program.exitCode(), exitCode);
-        EXPECT_THAT(
-            QByteArray(program.readAllStandardOutput() + program.readAllStandardError()).toStdString(),
-            HasSubstr(message));
+        TChildProcess program;
+        ASSERT_TRUE(program.Start(kProgram, arguments)) << program.Error().toStdString();
+        ASSERT_TRUE(program.WaitForFinished(10000));
+        EXPECT_EQ(program.ExitCode(), exitCode);
+        EXPECT_THAT(QByteArray(program.Output() + program.Errors()).toStdString(), HasSubstr(message));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ProxyAutomatic.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/TChildProcess.h"
 #include "Proxy.h"
 #include "TProxySystemRouting.h"
 #include "TPureLog.h"
@@ -10,7 +11,6 @@
 #include <thread>
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -99,10 +99,11 @@ TEST(TProxySystemRouting, FollowsTheDesktopsPacFileForEachUrl) {
     qputenv("DESKTOP_SESSION", "gnome"); // libproxy reads GNOME's settings only there
     for (const auto& [key, value] :
          {std::pair{u"mode"_s, u"auto"_s}, std::pair{u"autoconfig-url"_s, pacUrl}}) {
-        QProcess process;
-        process.start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value});
-        ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
-            << process.readAllStandardError().toStdString();
+        TChildProcess process;
+        ASSERT_TRUE(process.Start(gsettings, {u"set"_s, u"org.gnome.system.proxy"_s, key, value}))
+            << process.Error().toStdString();
+        ASSERT_TRUE(process.WaitForFinished(5000) && process.ExitCode() == 0)
+            << process.Errors().toStdString();
     }
     // Whatever an earlier test of this process read has expired by now.
     std::this_thread::sleep_for(TProxySystemRouting::GnomeSettingsLifetime);

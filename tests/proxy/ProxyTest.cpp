@@ -1,6 +1,7 @@
 #include "Proxy.h"
 
 #include "../support/QtPrinters.h"
+#include "../support/TChildProcess.h"
 #include "EPureException.h"
 #include "TProxyConfig.h"
 #include "TProxyCustomRouting.h"
@@ -17,7 +18,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -183,10 +183,11 @@ TEST(TProxySystemRouting, OneReadingOfTheDesktopSettingsServesTheCallsThatFollow
     qputenv("GSETTINGS_BACKEND", "keyfile");
     ProxyEnvironment none{};
     auto set = [&](const QString& schema, const QString& key, const QString& value) {
-        QProcess process;
-        process.start(gsettings, {u"set"_s, schema, key, value});
-        ASSERT_TRUE(process.waitForFinished(5000) && process.exitCode() == 0)
-            << process.readAllStandardError().toStdString();
+        TChildProcess process;
+        ASSERT_TRUE(process.Start(gsettings, {u"set"_s, schema, key, value}))
+            << process.Error().toStdString();
+        ASSERT_TRUE(process.WaitForFinished(5000) && process.ExitCode() == 0)
+            << process.Errors().toStdString();
     };
     set(u"org.gnome.system.proxy"_s, u"mode"_s, u"manual"_s);
     set(u"org.gnome.system.proxy.https"_s, u"host"_s, u"first.proxy"_s);
