@@ -297,6 +297,11 @@ public:
     ~TAtSpiReader() { QDBusConnection::disconnectFromBus(u"tandrel-test-a11y"_s); }
 
     [[nodiscard]] bool Connected() const { return fBus.isConnected(); }
+    // Whether the node's service answers (the registry comes up after the bus does).
+    [[nodiscard]] bool Answers(const TNode& node) const {
+        return Call(node, u"org.a11y.atspi.Accessible"_s, u"GetChildren"_s, {}).type() ==
+               QDBusMessage::ReplyMessage;
+    }
 
     [[nodiscard]] QList<TNode> Children(const TNode& node) const {
         const QDBusMessage reply = Call(node, u"org.a11y.atspi.Accessible"_s, u"GetChildren"_s, {});
@@ -408,6 +413,11 @@ TEST_F(WizardProgram, AScreenReaderReadsTheWizardThroughTheAccessibilityBus) {
     }
     TAtSpiReader reader(address);
     ASSERT_TRUE(reader.Connected()) << address.toStdString();
+    // A program that starts before the registry answers is never listed: Qt's bridge announces
+    // the application once, at its start.
+    const TAtSpiReader::TNode root{u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/accessible/root"_s};
+    ASSERT_TRUE(WaitFor([&] { return reader.Answers(root); }, 10000))
+        << "the AT-SPI registry does not answer";
 
     QProcess program;
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
@@ -423,7 +433,6 @@ TEST_F(WizardProgram, AScreenReaderReadsTheWizardThroughTheAccessibilityBus) {
     });
 
     // The program among the desktop's applications, its login page in the tree.
-    const TAtSpiReader::TNode root{u"org.a11y.atspi.Registry"_s, u"/org/a11y/atspi/accessible/root"_s};
     TAtSpiReader::TNode application;
     QStringList lines;
     QList<std::pair<QString, TAtSpiReader::TNode>> named;
