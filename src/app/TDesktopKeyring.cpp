@@ -56,6 +56,7 @@ constexpr int kCallTimeoutMs = 10000;
     F(secret_value_unref)
 
 struct TSecretFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the declared member's name
 #define TANDREL_DECLARE(name) decltype(&::name) name = nullptr;
     TANDREL_SECRET_FUNCTIONS(TANDREL_DECLARE)
 #undef TANDREL_DECLARE
