@@ -297,20 +297,19 @@ TProxyChoice TProxySystemRouting::ChoiceForUrl(const QString& url) const {
     // The script sees the address without a login or fragment, as in a browser.
     const QString asked =
         parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+    // How a problem names the configuration: "PAC <address>" or "WPAD <address>".
+    const QString configuration =
+        definitions.pacUrl.isEmpty() ? u"WPAD http://wpad/wpad.dat"_s : u"PAC "_s + definitions.pacUrl;
     const QString libraryError = ProxyLibraryError();
     const std::optional<QStringList> proxies =
         libraryError.isEmpty() ? ProxiesFromLibrary(asked, LibraryAnswerWait) : std::nullopt;
     TProxyChoice choice;
     if (!libraryError.isEmpty()) {
-        choice.problem = FormatWithObjects(
-            u"%s %s: libproxy cannot be loaded (%s)", definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
-            definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s : definitions.pacUrl, libraryError);
-    } else if (!proxies) {
         choice.problem =
-            FormatWithObjects(u"%s %s: no answer from the proxy library within %d s",
-                              definitions.pacUrl.isEmpty() ? u"WPAD"_s : u"PAC"_s,
-                              definitions.pacUrl.isEmpty() ? u"http://wpad/wpad.dat"_s : definitions.pacUrl,
-                              int(LibraryAnswerWait.count() / 1000));
+            FormatWithObjects(u"%s: libproxy cannot be loaded (%s)", configuration, libraryError);
+    } else if (!proxies) {
+        choice.problem = FormatWithObjects(u"%s: no answer from the proxy library within %d s", configuration,
+                                           int(LibraryAnswerWait.count() / 1000));
     } else {
         log.Progress(this, u"Proxies=\"%s\"", proxies->join(u' '));
         if (const std::optional<TLibraryProxy> proxy = FirstUsableProxy(*proxies))

@@ -17,6 +17,15 @@
 // thread's memory until the exec, which ThreadSanitizer takes for that thread's own steps, and
 // its runtime can trip over threads that start meanwhile.
 
+// Pointers to the texts, ended by a null pointer, as exec wants them; valid while the texts are.
+inline std::vector<char*> ExecPointers(QByteArrayList& texts) {
+    std::vector<char*> pointers;
+    for (QByteArray& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Starts the program (searched on PATH when the name has no slash) with standard input from
 // /dev/null, standard output into output (or /dev/null when it is negative) and standard error
 // inherited; 0 when it cannot be started, with the reason in errno.
@@ -24,10 +33,7 @@ inline pid_t SpawnProgram(const QString& program, const QStringList& arguments, 
     QByteArrayList texts{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         texts << argument.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(texts);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -1,5 +1,7 @@
 #include "TChildProcess.h"
 
+#include "SpawnedProgram.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,15 +19,6 @@
 #include <QFile>
 
 namespace {
-
-// Pointers to the texts, ended by a null pointer, as exec wants them.
-std::vector<char*> Pointers(QByteArrayList& texts) {
-    std::vector<char*> pointers;
-    for (QByteArray& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
 
 void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -58,8 +51,8 @@ bool TChildProcess::Start(const QString& program, const QStringList& arguments) 
     for (const QString& variable :
          fEnvironment.value_or(QProcessEnvironment::systemEnvironment()).toStringList())
         environmentTexts << variable.toLocal8Bit();
-    std::vector<char*> argv = Pointers(argumentTexts);
-    std::vector<char*> envp = Pointers(environmentTexts);
+    std::vector<char*> argv = ExecPointers(argumentTexts);
+    std::vector<char*> envp = ExecPointers(environmentTexts);
 
     // The input in a memory file read from its start; the output in memory files that stay
     // readable after the child ended.

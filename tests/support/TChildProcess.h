@@ -8,10 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-// A program a test runs and then examines: started with posix_spawn, not QProcess, because
-// QProcess runs code of its own in a forked child that shares the parent's memory until the
-// exec, which ThreadSanitizer takes for the parent's own steps; its runtime can trip over
-// threads that start meanwhile. Standard input comes from the given bytes; standard output and
+// A program a test runs and then examines, started with posix_spawn like the programs of
+// SpawnedProgram.h and for the same reason. Standard input comes from the given bytes; standard output and
 // error go to memory files that can be read while the child runs and after it ended. A child
 // still running when the object goes is killed and reaped.
 class TChildProcess final {
