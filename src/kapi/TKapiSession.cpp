@@ -12,6 +12,7 @@
 #include "TKapiJson.h"
 #include "TKapiKelvoError.h"
 #include "TKapiReply.h"
+#include "TProxyDirectRouting.h"
 #include "TPureLog.h"
 #include "TWapiOutcome.h"
 #include "TWapiRequest.h"
@@ -143,6 +144,11 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     config->SetConnection(connection);
     // Every call of the session, the start included, shares its connections and TLS sessions.
     config->SetConnectionPool(TWapiConnectionPool::Create());
+    const QString startUrl = StartSessionUrl(kelvo, connection);
+    // A direct route needs no lookup: the first connection opens now, while the worker and the
+    // TLS libraries get ready for the call.
+    if (dynamic_cast<const TProxyDirectRouting*>(proxy->Routing().get()))
+        config->ConnectionPool()->ConnectEarly(startUrl, connection.timeouts.connect);
     config->Headers()->SetValue(u"Content-Type"_s, u"application/json; charset=utf-8"_s);
     config->Headers()->SetValue(
         u"Accept"_s, u"application/json, application/octet-stream, text/plain, text/html;q=0.5, */*;q=0.2"_s);
@@ -154,7 +160,7 @@ YKapiTask TKapiSession::Start(TKapiKelvo kelvo, const YKapiClient& client, const
     call->task = task;
     call->operation = koStartSession;
     call->kelvo = kelvo;
-    call->request = PostRequest(StartSessionUrl(kelvo, connection), std::move(body), config, task);
+    call->request = PostRequest(startUrl, std::move(body), config, task);
     // The trusted certificates are parsed while this thread reads the system's proxy settings:
     // each takes some tens of milliseconds before the first byte is sent. The future waits for
     // the parsing when the call ends, if it is still running then.

@@ -2,6 +2,7 @@
 
 #include "EPureException.h"
 #include "TWapiCurlHandle.h"
+#include "WapiRequestWire.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,6 +44,21 @@ void TWapiConnectionPool::Return(std::unique_ptr<TWapiCurlHandle> handle) {
     if (fIdle.size() < kMaxIdleHandles)
         fIdle.push_back(std::move(handle));
     // A surplus handle closes its connections as the parameter goes, after the lock.
+}
+
+void TWapiConnectionPool::ConnectEarly(const QString& url, std::chrono::milliseconds timeout) {
+    const std::optional<TWapiOrigin> origin = WapiOriginOf(url);
+    if (!origin)
+        return;
+    std::unique_ptr<TWapiEarlyConnection> early =
+        TWapiEarlyConnection::Start(origin->host, origin->port.toInt(), timeout);
+    const std::scoped_lock lock(fMutex);
+    fEarly = std::move(early);
+}
+
+std::unique_ptr<TWapiEarlyConnection> TWapiConnectionPool::TakeEarlyConnection() {
+    const std::scoped_lock lock(fMutex);
+    return std::move(fEarly);
 }
 
 CURLSH* TWapiConnectionPool::Share() {

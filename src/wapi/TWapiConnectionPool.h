@@ -1,6 +1,9 @@
 #pragma once
 
+#include "TWapiEarlyConnection.h"
+
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +47,13 @@ public:
     // unknown state is ever used again.
     void Return(std::unique_ptr<TWapiCurlHandle> handle);
 
+    // Starts the TCP connection for the first exchange to url over a direct route (see
+    // TWapiEarlyConnection); only the caller knows that the route is direct. Nothing happens for
+    // a URL without host.
+    void ConnectEarly(const QString& url, std::chrono::milliseconds timeout);
+    // The early connection, for the first exchange that asks; null after that or without one.
+    [[nodiscard]] std::unique_ptr<TWapiEarlyConnection> TakeEarlyConnection();
+
 private:
     static void Lock(CURL* handle, curl_lock_data data, curl_lock_access access, void* pool);
     static void Unlock(CURL* handle, curl_lock_data data, void* pool);
@@ -51,7 +61,8 @@ private:
 
     // One lock for each kind of shared data, as libcurl asks.
     std::array<std::mutex, CURL_LOCK_DATA_LAST> fLocks;
-    std::mutex fMutex; // guards the two below
+    std::mutex fMutex; // guards the three below
     CURLSH* fShare = nullptr;
     std::vector<std::unique_ptr<TWapiCurlHandle>> fIdle;
+    std::unique_ptr<TWapiEarlyConnection> fEarly;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QByteArrayList>
@@ -122,6 +123,8 @@ private:
     static int OnTransferInfo(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int OnPrerequest(void* exchange, char*, char*, int, int);
     static int OnCloseSocket(void* curlHandle, curl_socket_t socket);
+    static curl_socket_t OnOpenSocket(void* exchange, curlsocktype purpose, curl_sockaddr* address);
+    static int OnSocketOptions(void* exchange, curl_socket_t socket, curlsocktype purpose);
     static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* exchange);
     static CURLcode OnSslContext(CURL* handle, void* context, void* exchange);
     [[nodiscard]] bool Witness(const TWapiCertificateCheck& check);
@@ -129,6 +132,9 @@ private:
     const TWapiTransferRequest& fRequest;
     const TWapiTransferSettings& fSettings;
     TWapiCurlHandle* fHandle = nullptr;
+    // The session's connection opened ahead of its first exchange, while this exchange may take it.
+    std::unique_ptr<TWapiEarlyConnection> fEarly;
+    curl_socket_t fEarlySocket = CURL_SOCKET_BAD; // handed to libcurl, not yet announced as connected
     QString fAdditionalCaFile;
     // The proxy login methods libcurl may answer a proxy's demand with.
     unsigned long fProxyMethods = CURLAUTH_NONE;
@@ -173,11 +179,14 @@ TWapiTransferResult TExchange::Run() {
         std::unique_ptr<TWapiCurlHandle> handle = pool ? pool->Take() : std::make_unique<TWapiCurlHandle>();
         handle->SetUser(this);
         fHandle = handle.get();
+        if (pool)
+            fEarly = pool->TakeEarlyConnection();
         try {
             result = RunOnHandle(*handle);
         } catch (const ECurlSetupError& error) {
             result = WapiFailure(error.fKind, error.Message());
         }
+        fEarly.reset(); // closes a connection libcurl did not take
         if (pool && fConnectionReusable && !fPendingException) {
             pool->Return(std::move(handle));
         } else {
@@ -336,6 +345,13 @@ void TExchange::SetUp(TWapiCurlHandle& handle, const std::optional<TWapiProxySer
     // need not (TWapiCurlHandle).
     WAPI_SET(CURLOPT_CLOSESOCKETFUNCTION, &TExchange::OnCloseSocket);
     WAPI_SET(CURLOPT_CLOSESOCKETDATA, &handle);
+    // Only a direct route can use the early connection: through a proxy it would bypass the proxy.
+    if (fEarly && !proxy) {
+        WAPI_SET(CURLOPT_OPENSOCKETFUNCTION, &TExchange::OnOpenSocket);
+        WAPI_SET(CURLOPT_OPENSOCKETDATA, this);
+        WAPI_SET(CURLOPT_SOCKOPTFUNCTION, &TExchange::OnSocketOptions);
+        WAPI_SET(CURLOPT_SOCKOPTDATA, this);
+    }
     if (fSettings.traceWire) {
         WAPI_SET(CURLOPT_DEBUGFUNCTION, &TExchange::OnDebug);
         WAPI_SET(CURLOPT_DEBUGDATA, this);
@@ -520,6 +536,35 @@ int TExchange::OnCloseSocket(void* curlHandle, curl_socket_t socket) {
         }
     }
     return result;
+}
+
+// Gives libcurl the early connection when it is up and reaches the address libcurl chose; any
+// other socket is opened as libcurl's own callback would, but not inherited by child processes.
+curl_socket_t TExchange::OnOpenSocket(void* exchange, curlsocktype purpose, curl_sockaddr* address) {
+    auto* self = static_cast<TExchange*>(exchange);
+    if (purpose == CURLSOCKTYPE_IPCXN && self->fEarly) {
+        const int early = self->fEarly->TakeIfConnectedTo(&address->addr, address->addrlen);
+        self->fEarly.reset();
+        if (early >= 0) {
+            self->fEarlySocket = early;
+            return self->Guarded(
+                [&] {
+                    self->Line(llDebug, false, u"HTTP: Early connection used"_s);
+                    return curl_socket_t(early);
+                },
+                curl_socket_t(early));
+        }
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// The early connection is up already: libcurl must not connect it again.
+int TExchange::OnSocketOptions(void* exchange, curl_socket_t socket, curlsocktype) {
+    auto* self = static_cast<TExchange*>(exchange);
+    if (socket == CURL_SOCKET_BAD || socket != self->fEarlySocket)
+        return CURL_SOCKOPT_OK;
+    self->fEarlySocket = CURL_SOCKET_BAD;
+    return CURL_SOCKOPT_ALREADY_CONNECTED;
 }
 
 int TExchange::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* exchange) {

@@ -94,7 +94,8 @@ struct TWapiTransferSettings {
 // "HTTP: BasicAuthorization: UserName=%s", "SSL: VerifyPeer: Certificate: Subject=\"%s\",
 // Issuer=\"%s\", Serial=%s", "SSL: Session resumed", "HTTP: Redirect(%d) %s: %s" (after a
 // separator); Progress "HTTP: Connect", "HTTP: Disconnect", and with traceWire "HTTP: %s" and
-// "SSL: %s"; Debug "HTTP: Connection reused" or "HTTP: New connection" for each request sent.
+// "SSL: %s"; Debug "HTTP: Connection reused" or "HTTP: New connection" for each request sent,
+// and "HTTP: Early connection used" when a new connection is the pool's early one.
 class TWapiTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;

@@ -305,22 +305,28 @@ TEST_F(CliProgram, DownloadsIntoANewFolderWithBothExtraFiles) {
 
 // The whole session (start, product list, preparation, every file) goes over one connection
 // with one full TLS handshake where the server keeps connections. Where it closes them, the
-// later connections resume the TLS session.
+// later connections resume the TLS session. A direct route opens the first connection before
+// the first call is ready, and that call uses it.
 TEST_F(CliProgram, ADownloadMakesOneConnectionWhereTheServerKeepsIt) {
     const struct {
         int maxRequests;
         int connections; // -1: one for each request
-    } cases[] = {{1000, 1}, {5, 2}, {1, -1}};
+        bool direct;     // routing: direct, or the system's (no proxy here)
+    } cases[] = {{1000, 1, false}, {1000, 1, true}, {5, 2, false}, {1, -1, true}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.maxRequests);
+        SCOPED_TRACE(each.direct ? "direct" : "system");
         fSimulator.reset();
         fSimulator = std::make_unique<TKelvoSimulator>(TKelvoScenario::Demo(), fFolder.Path() / "certs");
         fSimulator->SetLogSink({});
         fSimulator->SetKeepAlive({each.maxRequests, std::chrono::seconds(75)});
         fSimulator->Start();
         const QString target = Path("spojeni") + QString::number(each.maxRequests);
-        const TRun run = Run(ServerArguments() << u"--user"_s << u"horak.ucetni"_s << u"download"_s
-                                               << u"QVX-31-04827"_s << u"--to"_s << target);
+        QStringList arguments = ServerArguments() << u"--user"_s << u"horak.ucetni"_s;
+        if (each.direct)
+            arguments << u"--proxy"_s << u"direct"_s;
+        const TRun run = Run(arguments << u"download"_s << u"QVX-31-04827"_s << u"--to"_s
+                                       << target + (each.direct ? u"d"_s : u""_s));
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const int requests = int(RequestPaths().size());
         EXPECT_GE(requests, 6) << RequestPaths().join(u", "_s).toStdString();

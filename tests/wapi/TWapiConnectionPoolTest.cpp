@@ -1,7 +1,9 @@
 #include "../support/QtPrinters.h"
 #include "TTestProxy.h"
+#include "TTestRawServer.h"
 #include "WapiTestSupport.h"
 
+#include <cerrno>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -166,4 +168,43 @@ TEST_F(WapiConnectionPool, AConnectionServesOnlyTheRouteItWasMadeFor) {
     const TWapiRun proxiedAgain = Run(u"/hello"_s, through());
     EXPECT_EQ(proxiedAgain.ExactCount(kReused), 1);
     EXPECT_EQ(tunnels(), afterFirstTunnel); // no new tunnel
+}
+
+// A session's first connection may be opened before its first exchange is ready: that exchange
+// then uses it instead of a second one, and only where the route is direct.
+TEST_F(WapiConnectionPool, TheFirstDirectExchangeUsesTheEarlyConnection) {
+    const QString early = u"HTTP: Early connection used"_s;
+    fPool->ConnectEarly(fServer->Url(u"/"_s), std::chrono::seconds(5));
+    const TWapiRun first = Run(u"/hello"_s);
+    EXPECT_EQ(first.Response().content, "Hello, Tandrel");
+    EXPECT_EQ(first.ExactCount(early), 1);
+    EXPECT_EQ(first.ExactCount(u"HTTP: Connect"_s), 1);
+    EXPECT_TRUE(first.HasLine(u"SSL: VerifyPeer: Certificate:"_s)); // verified as any other
+    EXPECT_EQ(Run(u"/hello"_s).ExactCount(kReused), 1);
+
+    const TTestProxy proxy({});
+    const auto pool = TWapiConnectionPool::Create();
+    pool->ConnectEarly(fServer->Url(u"/"_s), std::chrono::seconds(5));
+    TWapiTransferSettings settings;
+    settings.connectionPool = pool;
+    settings.chooseProxy = [port = proxy.Port()](const QString&) {
+        return std::optional<TWapiProxyServer>(TWapiProxyServer{u"127.0.0.1"_s, port});
+    };
+    const TWapiRun proxied = RunTransfer(Get(fServer->Url(u"/hello"_s)), settings);
+    EXPECT_EQ(proxied.Response().content, "Hello, Tandrel");
+    EXPECT_EQ(proxied.ExactCount(early), 0);
+    EXPECT_GT(proxy.Log().count(u"): CONNECT "_s), 0);
+}
+
+// Where the early connection failed, the exchange connects itself and fails as it would have
+// without one.
+TEST_F(WapiConnectionPool, ARefusedEarlyConnectionLeavesTheExchangeItsOwnFailure) {
+    const QString url = u"http://127.0.0.1:%1/"_s.arg(UnusedLoopbackPort());
+    fPool->ConnectEarly(url, std::chrono::seconds(5));
+    TWapiTransferSettings settings;
+    settings.connectionPool = fPool;
+    const TWapiRun refused = RunTransfer(Get(url), settings);
+    EXPECT_EQ(refused.Failure().kind, fkSocketError);
+    EXPECT_EQ(refused.Failure().errorNumber, ECONNREFUSED);
+    EXPECT_EQ(refused.ExactCount(u"HTTP: Early connection used"_s), 0);
 }
