@@ -4,7 +4,6 @@
 #include "TWapiWebCall.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -20,23 +19,10 @@ int main(int argc, char* argv[]) {
         // No thread to spare: the first call starts them.
     }
     QCoreApplication application(argc, argv);
-    int exitCode = ecFailure;
     try {
-        exitCode = RunTandrelCli(QCoreApplication::arguments());
+        return RunTandrelCli(QCoreApplication::arguments());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tandrel-cli: %s\n", qUtf8Printable(ExceptionText(error)));
+        return ecFailure;
     }
-#ifdef __SANITIZE_ADDRESS__
-    // The leak check runs at a normal exit.
-    return exitCode;
-#else
-    // Whatever the run leaves is written by now (output flushed here, files committed, the log
-    // written line by line); tearing down the session's connections, Qt and the libraries would
-    // only keep a waiting script waiting.
-    if (tlsStart.joinable())
-        tlsStart.join();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(exitCode);
-#endif
 }

@@ -29,6 +29,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kLeakCheckAtExit = true;
+#else
+constexpr bool kLeakCheckAtExit = false;
+#endif
+
 // The first error of a write to standard output (errno), 0 while all went well.
 int gOutputError = 0;
 
@@ -172,9 +178,12 @@ int RunTandrelCli(const QStringList& arguments) {
     // Downloaded files that were not saved (failure, interruption) go now, even while a worker
     // still holds them.
     RemoveAllStagingFolders();
-    if (flow->WorkersRunning()) {
-        // A service call cannot be stopped in flight; the process ends without tearing down what
-        // its worker still uses.
+    // The run is over: its results are flushed, its files saved or removed, the log written line
+    // by line. The process ends here without tearing down the session (its connections, TLS
+    // state, Qt): that would only keep a waiting script waiting, and a service call that cannot
+    // be stopped in flight may still use it. Sanitizer builds return where no worker runs, for
+    // the leak check at exit.
+    if (!kLeakCheckAtExit || flow->WorkersRunning()) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(exitCode);
