@@ -125,8 +125,9 @@ void TWapiEarlyConnection::Connect(const std::shared_ptr<TAttempt>& attempt, con
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* addresses = nullptr;
     int socket = -1;
-    if (::getaddrinfo(host.constData(), std::to_string(port).c_str(), &hints, &addresses) == 0 && addresses) {
+    if (::getaddrinfo(host.constData(), std::to_string(port).c_str(), &hints, &addresses) == 0 && addresses)
         socket = ConnectedSocket(*addresses, attempt->deadline);
+    {
         const std::scoped_lock lock(attempt->mutex);
         if (socket >= 0 && !attempt->abandoned) {
             attempt->socket = socket;
@@ -134,14 +135,13 @@ void TWapiEarlyConnection::Connect(const std::shared_ptr<TAttempt>& attempt, con
             std::memcpy(&attempt->peer, addresses->ai_addr, attempt->peerLength);
             socket = -1;
         }
+        attempt->done = true;
     }
-    if (addresses)
-        ::freeaddrinfo(addresses);
+    attempt->ended.notify_all();
     if (socket >= 0)
         ::close(socket);
-    const std::scoped_lock lock(attempt->mutex);
-    attempt->done = true;
-    attempt->ended.notify_all();
+    if (addresses)
+        ::freeaddrinfo(addresses);
 }
 
 int TWapiEarlyConnection::TakeIfConnectedTo(const sockaddr* address, socklen_t length) {
